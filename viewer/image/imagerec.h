@@ -1,0 +1,118 @@
+// The image record every part of ogle works on: decoders fill it, the colour
+// operations rework it, the loader hands it to the main window, the display draws it.
+// Its first part has the layout of a device-independent bitmap header with a
+// 256-entry colour table, so the record itself serves as bitmap header.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+typedef uint32_t ULONG;
+typedef uint16_t USHORT;
+typedef int16_t SHORT;
+typedef uint8_t BYTE;
+typedef uint32_t BOOL;
+typedef uint8_t *PBYTE;
+
+// Bitmap information header, fields in the platform's order (64 bytes).
+struct BITMAPINFOHEADER2 {
+    ULONG cbFix;          // always 64
+    ULONG cx;             // width in pixels
+    ULONG cy;             // height in pixels
+    USHORT cPlanes;       // always 1
+    USHORT cBitCount;     // 8 or 24
+    ULONG ulCompression;
+    ULONG cbImage;
+    ULONG cxResolution;
+    ULONG cyResolution;
+    ULONG cclrUsed;
+    ULONG cclrImportant;
+    USHORT usUnits;
+    USHORT usReserved;
+    USHORT usRecording;
+    USHORT usRendering;
+    ULONG cSize1;
+    ULONG cSize2;
+    ULONG ulColorEncoding;
+    ULONG ulIdentifier;
+};
+static_assert(sizeof(BITMAPINFOHEADER2) == 64);
+
+// One colour-table entry: blue, green, red, options.
+struct RGB2 {
+    BYTE bBlue;
+    BYTE bGreen;
+    BYTE bRed;
+    BYTE fcOptions;
+};
+static_assert(sizeof(RGB2) == 4);
+
+struct BITMAPINFO2 {
+    BITMAPINFOHEADER2 hdr;
+    RGB2 argbColor[256];
+};
+
+// Progress callback: units done, units in all, message id of the progress text.
+// Nonzero result means stop. Both counts 0 only change the text.
+typedef BOOL (*PFNPROGRESS)(ULONG ulDone, ULONG ulTotal, ULONG ulMsgId);
+
+struct ImageRecord {
+    BITMAPINFO2 bmi;
+    ULONG aulColorUse[256];   // pixels per colour-table index (AnalyzeColors)
+    ULONG cColors;            // colour-table entries in use
+    ULONG cColorsPal;         // min(cColors, 236) while palette animation is active
+    ULONG cShades;            // distinct colours displayed
+    ULONG cTrueColors;        // distinct colours of the full-colour data, 0 until counted
+    ULONG ulColorSpace;       // COLORSPACE_PALETTE, _RGB or _YCBCR
+    PBYTE pbOriginal;         // unadjusted copy, made on the first adjustment
+    PBYTE pbFullColor;        // 24-bit data kept for the colour counter
+    SHORT sRed, sGreen, sBlue;
+    SHORT sBrightness, sContrast, sSaturation;
+    BOOL fNegative;
+    float flScale;            // 0 actual size; < 0 fitted, factor = |flScale|
+    PBYTE pbBits;             // bottom row first, rows padded to 4 bytes
+    ULONG cbReadBuffer;       // 32768
+    ULONG cbFile;             // file size in bytes
+    ULONG ulError;            // message id of the error or warning, 0 = none
+    ULONG ulFormat;           // index into the format-name table
+    FILE *hf;                 // the open file while decoding
+    PFNPROGRESS pfnProgress;  // progress callback or NULL
+    char szFileName[260];     // full name of the file as opened
+};
+
+enum : ULONG {
+    COLORSPACE_PALETTE = 0,
+    COLORSPACE_RGB = 1,
+    COLORSPACE_YCBCR = 2,
+};
+
+// Sub-formats, index = ulFormat.
+enum : ULONG {
+    FORMAT_BITMAP = 0,
+    FORMAT_POINTER = 1,
+    FORMAT_ICON = 2,
+    FORMAT_GIF87A = 3,
+    FORMAT_GIF89A = 4,
+    FORMAT_JFIF = 5,
+};
+
+// Cancel code left in ulError when the progress callback asked to stop (not a message id).
+constexpr ULONG IMG_CANCELLED = 9000;
+
+// Bytes per row of the pixel data for a width and bit count (8 or 24), padded to 4.
+inline ULONG ImageStride(ULONG cx, ULONG cBitCount)
+{
+    return cBitCount == 24 ? (cx * 3 + 3) & ~3u : (cx + 3) & ~3u;
+}
+
+// A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.
+ImageRecord *AllocImageRecord();
+
+// The name of a sub-format ("Bitmap" ... "JFIF"), or "" for an unknown index.
+const char *ImageFormatName(ULONG ulFormat);
+
+// The decoders: each takes the record with hf open at the file start, cbReadBuffer and
+// pfnProgress set, and reports everything in the record.
+void DecodeGIF(ImageRecord *pimg);
+void ReadBMP(ImageRecord *pimg);
+void LoadJPEG(ImageRecord *pimg);
