@@ -1,0 +1,41 @@
+// globals.h: the window handles and globals of trawl's main window (defined in mainwnd.cpp),
+// and its window procedures and dialog procedures.
+#pragma once
+
+#include "pm/pm.h"
+
+extern HAB hab;               // anchor block from WinInitialize
+extern HMQ hmq;               // the message queue
+extern HWND hwndFrame;        // main frame; owner of every message box
+extern HWND hwndClient;       // main client window (MainWndProc)
+extern HWND hwndStatus;       // status list
+extern HWND hwndQuery;        // "Tell me about:" field
+extern HWND hwndResults;      // results list
+extern HWND hwndDocuments;    // "Similar to:" list
+extern HWND hwndSources;      // "Look in these Sources:" list
+extern HWND hwndSearch;       // Search button
+extern HWND hwndSrcbut;       // Sources button
+extern PFNWP OrigSourcesWP;   // the controls' own procedures, kept when subclassed
+extern PFNWP OrigResultsWP;
+extern PFNWP OrigQueryWP;
+extern MENUITEM mi;           // work record for the About item of the system menu
+
+// The Known Sources dialog while open (0 when closed) and the Edit Source dialog's answer
+// (1 saved, 0 cancelled); defined in dialogs.cpp.
+extern HWND hwndSourceList;
+extern long EditSrcReturn;
+
+MRESULT EXPENTRY MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY SourcesWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY ResultsWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY QueryWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+MRESULT EXPENTRY DlgAboutWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY DlgSourceWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY DlgEditSrcWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Runs the Known Sources dialog: closes it when open and opens it again (List Sources);
+// `focus` gives it the focus.
+void open_source_list(bool focus);
+// A message box of the client: parent the desktop, owner the main frame, window id 600.
+ULONG client_message_box(const char* text, const char* title, ULONG style);
