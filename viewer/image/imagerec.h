@@ -105,8 +105,35 @@ inline ULONG ImageStride(ULONG cx, ULONG cBitCount)
     return cBitCount == 24 ? (cx * 3 + 3) & ~3u : (cx + 3) & ~3u;
 }
 
+// Bytes of the pixel buffer for a width, height and bit count (8 or 24), computed in
+// 64 bits so that no declared size can wrap.
+inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
+{
+    uint64_t cbRow = cBitCount == 24 ? ((uint64_t)cx * 3 + 3) & ~(uint64_t)3 : ((uint64_t)cx + 3) & ~(uint64_t)3;
+    return cbRow * cy;
+}
+
+// The bound every decoder applies to a declared picture size before it makes pbBits
+// (refused with 1003 "Not enough memory." when it fails):
+//  - the pixel buffer (ImageBufferBytes) is at most IMG_MAX_BUFFER_BYTES, 1 GiB, which is
+//    a 16384 x 16384 true-colour picture (268 megapixels) or 1 gigapixel at 8 bits;
+//  - and it is at most IMG_FILL_ALLOWANCE_BYTES (16 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
+//    (8192) bytes for every byte of the file (cbFile). No coding of the three formats
+//    fills more than a few thousand pixel bytes per byte of data (LZW at most 4096 pixels
+//    per 12-bit code, JPEG a block per bit or two, RLE a run or an end of line per 2
+//    bytes), so a picture beyond this could never be filled by its data; the allowance
+//    keeps small files with modest sizes (and callers that leave cbFile 0) working.
+// A picture without pixels (cx or cy 0) is acceptable.
+constexpr uint64_t IMG_MAX_BUFFER_BYTES = (uint64_t)1 << 30;
+constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)16 << 20;
+constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 8192;
+BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile);
+
 // A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.
 ImageRecord *AllocImageRecord();
+
+// Frees the record with pbBits, pbOriginal and pbFullColor; NULL is allowed.
+void FreeImageRecord(ImageRecord *pimg);
 
 // The name of a sub-format ("Bitmap" ... "JFIF"), or "" for an unknown index.
 const char *ImageFormatName(ULONG ulFormat);

@@ -1,0 +1,45 @@
+// The image record's life: making a zero-filled record, freeing it with its buffers,
+// the format-name table and the size bound the decoders apply before making pbBits.
+#include "viewer/image/imagerec.h"
+
+#include <cstdlib>
+
+ImageRecord *AllocImageRecord()
+{
+    ImageRecord *pimg = (ImageRecord *)calloc(1, sizeof(ImageRecord));
+    if (!pimg)
+        return NULL;
+    pimg->bmi.hdr.cbFix = 64;
+    pimg->bmi.hdr.cPlanes = 1;
+    pimg->bmi.hdr.cBitCount = 8;
+    return pimg;
+}
+
+void FreeImageRecord(ImageRecord *pimg)
+{
+    if (!pimg)
+        return;
+    free(pimg->pbBits);
+    free(pimg->pbOriginal);
+    free(pimg->pbFullColor);
+    free(pimg);
+}
+
+static const char *const apszFormatName[] = {
+    "Bitmap", "Pointer", "Icon", "GIF87a", "GIF89a", "JFIF",
+};
+
+const char *ImageFormatName(ULONG ulFormat)
+{
+    if (ulFormat >= sizeof(apszFormatName) / sizeof(apszFormatName[0]))
+        return "";
+    return apszFormatName[ulFormat];
+}
+
+BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile)
+{
+    uint64_t cb = ImageBufferBytes(cx, cy, cBitCount);
+    if (cb > IMG_MAX_BUFFER_BYTES)
+        return 0;
+    return cb <= IMG_FILL_ALLOWANCE_BYTES + (uint64_t)cbFile * IMG_MAX_BYTES_PER_FILE_BYTE;
+}
