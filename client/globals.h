@@ -2,6 +2,8 @@
 // and its window procedures and dialog procedures.
 #pragma once
 
+#include <cstddef>
+
 #include "pm/pm.h"
 
 extern HAB hab;               // anchor block from WinInitialize
@@ -37,5 +39,16 @@ MRESULT EXPENTRY DlgEditSrcWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs the Known Sources dialog: closes it when open and opens it again (List Sources);
 // `focus` gives it the focus.
 void open_source_list(bool focus);
+// Start-up of the main window (title, class, frame with its children, the About item of the
+// system menu, viewer table, answers and message buffers); the frame, or NULLHANDLE when the
+// class cannot be registered or the frame cannot be made. destroy_main_window takes it down.
+HWND create_main_window();
+void destroy_main_window();
+// Help Index (command 55): opens the help document with the desktop's opener; when that cannot
+// start, the message on standard output.
+void start_help();
+// The absolute path of the help document (trawl-help.html) found from the program's own place;
+// 0 when there is none.
+long find_help_document(char* path, size_t size);
 // A message box of the client: parent the desktop, owner the main frame, window id 600.
 ULONG client_message_box(const char* text, const char* title, ULONG style);
