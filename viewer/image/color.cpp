@@ -1,0 +1,625 @@
+// ogle's colour arithmetic: the YCbCr conversions, the median-cut quantiser with
+// serpentine Floyd-Steinberg dithering and its lazily filled inverse colour map, the
+// colour-table analysis of 8-bit images and the distinct-colour count.
+#include "viewer/image/color.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "viewer/image/messages.h"
+
+namespace {
+
+inline BYTE ClampByte(int32_t v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : (BYTE)v;
+}
+
+// ---- Quantiser work data ----------------------------------------------------------
+
+constexpr int HIST_Y = 64, HIST_CB = 32, HIST_CR = 32;
+constexpr size_t HIST_CELLS = (size_t)HIST_Y * HIST_CB * HIST_CR;
+constexpr int MAX_BOXES = 256;
+
+struct QBOX {
+    int y0, y1, cb0, cb1, cr0, cr1; // inclusive bounds in histogram index units
+    ULONG cCells;                   // non-empty cells inside the box
+};
+
+struct QUANTWORK {
+    uint16_t *pHist;    // histogram, then the inverse-map cache (1 + colour index)
+    QBOX aBox[MAX_BOXES];
+    int cBoxes;
+    int32_t *plErrCur;  // (cx + 2) x 3 errors of the row being scanned, in sixteenths
+    int32_t *plErrNext; // the same for the row below it
+    PBYTE pbOut;        // the 8-bit output buffer
+    BYTE abColor[MAX_BOXES][3]; // the chosen colours as Y, Cb, Cr
+    int cColors;
+};
+
+inline size_t HistIndex(int y, int cb, int cr)
+{
+    return ((size_t)y * HIST_CB + (size_t)cb) * HIST_CR + (size_t)cr;
+}
+
+void FreeQuantWork(QUANTWORK *pq)
+{
+    free(pq->pHist);
+    free(pq->plErrCur);
+    free(pq->plErrNext);
+    free(pq->pbOut);
+    free(pq);
+}
+
+// All work data and the output buffer, or NULL when any of it cannot be had.
+QUANTWORK *MakeQuantWork(ULONG cx, ULONG cy)
+{
+    uint64_t cbOut = ImageBufferBytes(cx, cy, 8);
+    uint64_t cbErr = ((uint64_t)cx + 2) * 3 * sizeof(int32_t);
+    if (cbOut > SIZE_MAX || cbErr > SIZE_MAX)
+        return NULL;
+    QUANTWORK *pq = (QUANTWORK *)calloc(1, sizeof(QUANTWORK));
+    if (!pq)
+        return NULL;
+    pq->pHist = (uint16_t *)malloc(HIST_CELLS * sizeof(uint16_t));
+    pq->plErrCur = (int32_t *)malloc((size_t)cbErr);
+    pq->plErrNext = (int32_t *)malloc((size_t)cbErr);
+    pq->pbOut = (PBYTE)malloc((size_t)cbOut);
+    if (!pq->pHist || !pq->plErrCur || !pq->plErrNext || !pq->pbOut) {
+        FreeQuantWork(pq);
+        return NULL;
+    }
+    return pq;
+}
+
+void BuildHistogram(QUANTWORK *pq, const BYTE *pbBits, ULONG cx, ULONG cy)
+{
+    memset(pq->pHist, 0, HIST_CELLS * sizeof(uint16_t));
+    size_t cbRow = ImageStride(cx, 24);
+    for (ULONG row = 0; row < cy; row++) {
+        const BYTE *pb = pbBits + row * cbRow;
+        for (ULONG x = 0; x < cx; x++, pb += 3) {
+            uint16_t *pc = &pq->pHist[HistIndex(pb[0] >> 2, pb[1] >> 3, pb[2] >> 3)];
+            if (*pc != 0xFFFF)
+                (*pc)++;
+        }
+    }
+}
+
+// ---- Median cut --------------------------------------------------------------------
+
+bool PlaneYEmpty(const uint16_t *pHist, const QBOX &b, int y)
+{
+    for (int cb = b.cb0; cb <= b.cb1; cb++)
+        for (int cr = b.cr0; cr <= b.cr1; cr++)
+            if (pHist[HistIndex(y, cb, cr)])
+                return false;
+    return true;
+}
+
+bool PlaneCbEmpty(const uint16_t *pHist, const QBOX &b, int cb)
+{
+    for (int y = b.y0; y <= b.y1; y++)
+        for (int cr = b.cr0; cr <= b.cr1; cr++)
+            if (pHist[HistIndex(y, cb, cr)])
+                return false;
+    return true;
+}
+
+bool PlaneCrEmpty(const uint16_t *pHist, const QBOX &b, int cr)
+{
+    for (int y = b.y0; y <= b.y1; y++)
+        for (int cb = b.cb0; cb <= b.cb1; cb++)
+            if (pHist[HistIndex(y, cb, cr)])
+                return false;
+    return true;
+}
+
+// Moves each bound inwards to the first plane holding a non-empty cell, in the order
+// Y-min, Y-max, Cb-min, Cb-max, Cr-min, Cr-max, then counts the non-empty cells. A box
+// without any non-empty cell keeps its bounds and gets a count of 0.
+void ShrinkBox(const uint16_t *pHist, QBOX *pb)
+{
+    QBOX b = *pb;
+    while (b.y0 < b.y1 && PlaneYEmpty(pHist, b, b.y0))
+        b.y0++;
+    while (b.y1 > b.y0 && PlaneYEmpty(pHist, b, b.y1))
+        b.y1--;
+    while (b.cb0 < b.cb1 && PlaneCbEmpty(pHist, b, b.cb0))
+        b.cb0++;
+    while (b.cb1 > b.cb0 && PlaneCbEmpty(pHist, b, b.cb1))
+        b.cb1--;
+    while (b.cr0 < b.cr1 && PlaneCrEmpty(pHist, b, b.cr0))
+        b.cr0++;
+    while (b.cr1 > b.cr0 && PlaneCrEmpty(pHist, b, b.cr1))
+        b.cr1--;
+    ULONG c = 0;
+    for (int y = b.y0; y <= b.y1; y++)
+        for (int cb = b.cb0; cb <= b.cb1; cb++)
+            for (int cr = b.cr0; cr <= b.cr1; cr++)
+                if (pHist[HistIndex(y, cb, cr)])
+                    c++;
+    b.cCells = c;
+    *pb = b;
+}
+
+// The box to split next, or -1 when none can be.
+int ChooseBox(const QUANTWORK *pq)
+{
+    int iBest = -1;
+    uint64_t best = 0;
+    bool fByCount = 2 * pq->cBoxes <= MAX_BOXES;
+    for (int i = 0; i < pq->cBoxes; i++) {
+        const QBOX &b = pq->aBox[i];
+        uint64_t v;
+        if (fByCount) {
+            if (b.y1 <= b.y0 && b.cb1 <= b.cb0 && b.cr1 <= b.cr0)
+                continue;
+            v = b.cCells;
+        } else {
+            uint64_t dy = 2 * (uint64_t)(b.y1 - b.y0);
+            uint64_t dcb = 2 * (uint64_t)(b.cb1 - b.cb0);
+            uint64_t dcr = 2 * (uint64_t)(b.cr1 - b.cr0);
+            v = dy * dy + dcb * dcb + dcr * dcr;
+        }
+        if (v > best) {
+            best = v;
+            iBest = i;
+        }
+    }
+    return iBest;
+}
+
+void SplitBox(QUANTWORK *pq, int i)
+{
+    QBOX *pb = &pq->aBox[i];
+    QBOX *pn = &pq->aBox[pq->cBoxes++];
+    *pn = *pb;
+    int dy = 2 * (pb->y1 - pb->y0), dcb = 2 * (pb->cb1 - pb->cb0), dcr = 2 * (pb->cr1 - pb->cr0);
+    if (dy >= dcb && dy >= dcr) {
+        int mid = (pb->y0 + pb->y1) / 2;
+        pb->y1 = mid;
+        pn->y0 = mid + 1;
+    } else if (dcb >= dcr) {
+        int mid = (pb->cb0 + pb->cb1) / 2;
+        pb->cb1 = mid;
+        pn->cb0 = mid + 1;
+    } else {
+        int mid = (pb->cr0 + pb->cr1) / 2;
+        pb->cr1 = mid;
+        pn->cr0 = mid + 1;
+    }
+    ShrinkBox(pq->pHist, pb);
+    ShrinkBox(pq->pHist, pn);
+}
+
+void MedianCut(QUANTWORK *pq)
+{
+    pq->cBoxes = 1;
+    pq->aBox[0] = QBOX{0, HIST_Y - 1, 0, HIST_CB - 1, 0, HIST_CR - 1, 0};
+    ShrinkBox(pq->pHist, &pq->aBox[0]);
+    while (pq->cBoxes < MAX_BOXES) {
+        int i = ChooseBox(pq);
+        if (i < 0)
+            break;
+        SplitBox(pq, i);
+    }
+}
+
+// The count-weighted mean of the cell centres of each box.
+void ComputeColors(QUANTWORK *pq)
+{
+    pq->cColors = 0;
+    for (int i = 0; i < pq->cBoxes; i++) {
+        const QBOX &b = pq->aBox[i];
+        uint64_t t = 0, sy = 0, scb = 0, scr = 0;
+        for (int y = b.y0; y <= b.y1; y++)
+            for (int cb = b.cb0; cb <= b.cb1; cb++)
+                for (int cr = b.cr0; cr <= b.cr1; cr++) {
+                    uint64_t c = pq->pHist[HistIndex(y, cb, cr)];
+                    t += c;
+                    sy += c * (uint64_t)(4 * y + 2);
+                    scb += c * (uint64_t)(8 * cb + 4);
+                    scr += c * (uint64_t)(8 * cr + 4);
+                }
+        if (t == 0) // only a box of an image without pixels; not reached
+            t = 1;
+        pq->abColor[i][0] = (BYTE)((sy + t / 2) / t);
+        pq->abColor[i][1] = (BYTE)((scb + t / 2) / t);
+        pq->abColor[i][2] = (BYTE)((scr + t / 2) / t);
+        pq->cColors++;
+    }
+}
+
+// ---- Inverse colour map ------------------------------------------------------------
+
+// Smallest and largest square distance on one axis between v and the centres
+// lo..hi, the axis weighted by nWeight.
+inline void AxisRange(int v, int lo, int hi, int nWeight, int64_t *plMin, int64_t *plMax)
+{
+    int64_t dLo = (int64_t)nWeight * (v - lo), dHi = (int64_t)nWeight * (v - hi);
+    if (v < lo) {
+        *plMin = dLo * dLo;
+        *plMax = dHi * dHi;
+    } else if (v > hi) {
+        *plMin = dHi * dHi;
+        *plMax = dLo * dLo;
+    } else {
+        *plMin = 0;
+        *plMax = v <= (lo + hi) / 2 ? dHi * dHi : dLo * dLo;
+    }
+}
+
+// Fills the 8 x 4 x 4 block of cache cells around cell (a, b, c) with 1 + the index of
+// the nearest colour, examining only the colours that can be nearest in the block.
+void FillInverseBlock(QUANTWORK *pq, int a, int b, int c)
+{
+    int a0 = a & ~7, b0 = b & ~3, c0 = c & ~3;
+    int minY = 4 * a0 + 2, minCb = 8 * b0 + 4, minCr = 8 * c0 + 4;
+    int maxY = minY + 28, maxCb = minCb + 24, maxCr = minCr + 24;
+
+    int64_t alMin[MAX_BOXES];
+    int64_t lLeastMax = INT64_MAX;
+    for (int j = 0; j < pq->cColors; j++) {
+        int64_t mn, mx, s0, s1;
+        AxisRange(pq->abColor[j][0], minY, maxY, 2, &mn, &mx);
+        s0 = mn;
+        s1 = mx;
+        AxisRange(pq->abColor[j][1], minCb, maxCb, 1, &mn, &mx);
+        s0 += mn;
+        s1 += mx;
+        AxisRange(pq->abColor[j][2], minCr, maxCr, 1, &mn, &mx);
+        s0 += mn;
+        s1 += mx;
+        alMin[j] = s0;
+        if (s1 < lLeastMax)
+            lLeastMax = s1;
+    }
+    int aiCand[MAX_BOXES];
+    int cCand = 0;
+    for (int j = 0; j < pq->cColors; j++)
+        if (alMin[j] <= lLeastMax)
+            aiCand[cCand++] = j;
+
+    for (int y = a0; y < a0 + 8; y++)
+        for (int cb = b0; cb < b0 + 4; cb++)
+            for (int cr = c0; cr < c0 + 4; cr++) {
+                int cy = 4 * y + 2, ccb = 8 * cb + 4, ccr = 8 * cr + 4;
+                int64_t best = INT64_MAX;
+                int iBest = 0;
+                for (int k = 0; k < cCand; k++) {
+                    const BYTE *pc = pq->abColor[aiCand[k]];
+                    int64_t dy = 2 * (int64_t)(cy - pc[0]), dcb = ccb - pc[1], dcr = ccr - pc[2];
+                    int64_t d = dy * dy + dcb * dcb + dcr * dcr;
+                    if (d < best) {
+                        best = d;
+                        iBest = aiCand[k];
+                    }
+                }
+                pq->pHist[HistIndex(y, cb, cr)] = (uint16_t)(1 + iBest);
+            }
+}
+
+// ---- Dithered mapping --------------------------------------------------------------
+
+// Maps the pixels, top row first, in serpentine order with Floyd-Steinberg error
+// diffusion. Returns false when the progress callback asked to stop.
+bool MapPixels(QUANTWORK *pq, ImageRecord *pimg)
+{
+    ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
+    size_t cbIn = ImageStride(cx, 24), cbOut = ImageStride(cx, 8);
+    size_t cErr = ((size_t)cx + 2) * 3;
+    memset(pq->plErrCur, 0, cErr * sizeof(int32_t));
+    int d = 1; // +1 left to right, -1 right to left
+    for (ULONG done = 0; done < cy; done++) {
+        ULONG row = cy - 1 - done;
+        if (row % 16 == 0 && pimg->pfnProgress && pimg->pfnProgress(done, cy, MSG_PROGRESS_QUANTIZING))
+            return false;
+        memset(pq->plErrNext, 0, cErr * sizeof(int32_t));
+        const BYTE *pbIn = pimg->pbBits + row * cbIn;
+        BYTE *pbOut = pq->pbOut + row * cbOut;
+        int32_t *pCur = pq->plErrCur, *pNext = pq->plErrNext;
+        for (ULONG i = 0; i < cx; i++) {
+            ULONG x = d > 0 ? i : cx - 1 - i;
+            ptrdiff_t p = (ptrdiff_t)(x + 1) * 3; // error position of this pixel
+            ptrdiff_t pf = p + 3 * d, pb = p - 3 * d;
+            int v[3];
+            for (int k = 0; k < 3; k++)
+                v[k] = ClampByte(pbIn[3 * x + k] + ((pCur[p + k] + 8) >> 4));
+            size_t cell = HistIndex(v[0] >> 2, v[1] >> 3, v[2] >> 3);
+            if (pq->pHist[cell] == 0)
+                FillInverseBlock(pq, v[0] >> 2, v[1] >> 3, v[2] >> 3);
+            int idx = pq->pHist[cell] - 1;
+            pbOut[x] = (BYTE)idx;
+            for (int k = 0; k < 3; k++) {
+                int32_t e = v[k] - pq->abColor[idx][k];
+                pCur[pf + k] += 7 * e;
+                pNext[pb + k] += 3 * e;
+                pNext[p + k] += 5 * e;
+                pNext[pf + k] = e;
+            }
+        }
+        int32_t *t = pq->plErrCur;
+        pq->plErrCur = pq->plErrNext;
+        pq->plErrNext = t;
+        d = -d;
+    }
+    return true;
+}
+
+void Report(const ImageRecord *pimg, ULONG ulMsg)
+{
+    if (pimg->pfnProgress)
+        pimg->pfnProgress(0, 0, ulMsg);
+}
+
+// ---- Sorting helpers -----------------------------------------------------------------
+
+struct COLORSLOT {
+    ULONG cUse;
+    RGB2 rgb;
+    int iOld;
+};
+
+// Sifts slot p down the min-heap a[0..n) on the use count.
+void SiftDownSlots(COLORSLOT *a, int p, int n)
+{
+    COLORSLOT t = a[p];
+    for (;;) {
+        int c = 2 * p + 1;
+        if (c >= n)
+            break;
+        if (c + 1 < n && a[c].cUse > a[c + 1].cUse)
+            c++;
+        if (t.cUse <= a[c].cUse)
+            break;
+        a[p] = a[c];
+        p = c;
+    }
+    a[p] = t;
+}
+
+inline uint32_t Key24(const BYTE *pb)
+{
+    return (uint32_t)pb[2] << 16 | (uint32_t)pb[1] << 8 | pb[0];
+}
+
+inline void Swap3(BYTE *a, BYTE *b)
+{
+    BYTE t0 = a[0], t1 = a[1], t2 = a[2];
+    a[0] = b[0];
+    a[1] = b[1];
+    a[2] = b[2];
+    b[0] = t0;
+    b[1] = t1;
+    b[2] = t2;
+}
+
+// Sorts n 3-byte values into decreasing order of their 24-bit keys, in place: a
+// most-significant-byte-first radix sort (byte 2, then byte 1, then byte 0) that
+// permutes within the buffer, with insertion sort for short runs. Values with equal
+// keys are identical, so the result is the one any correct sort gives.
+void SortValuesDescending(BYTE *pb, size_t n, int iByte)
+{
+    if (n < 32) {
+        for (size_t i = 1; i < n; i++) {
+            uint32_t k = Key24(pb + 3 * i);
+            size_t j = i;
+            while (j > 0 && Key24(pb + 3 * (j - 1)) < k) {
+                Swap3(pb + 3 * j, pb + 3 * (j - 1));
+                j--;
+            }
+        }
+        return;
+    }
+    size_t acCount[256] = {0};
+    for (size_t i = 0; i < n; i++)
+        acCount[pb[3 * i + iByte]]++;
+    // Buckets in decreasing byte order: bucket of value v starts at aStart[v].
+    size_t aStart[256], aNext[256];
+    size_t pos = 0;
+    for (int v = 255; v >= 0; v--) {
+        aStart[v] = pos;
+        aNext[v] = pos;
+        pos += acCount[v];
+    }
+    for (int v = 255; v >= 0; v--) {
+        size_t end = aStart[v] + acCount[v];
+        while (aNext[v] < end) {
+            BYTE *p = pb + 3 * aNext[v];
+            int b = p[iByte];
+            if (b == v) {
+                aNext[v]++;
+                continue;
+            }
+            Swap3(p, pb + 3 * aNext[b]);
+            aNext[b]++;
+        }
+    }
+    if (iByte == 0)
+        return;
+    for (int v = 255; v >= 0; v--)
+        if (acCount[v] > 1)
+            SortValuesDescending(pb + 3 * aStart[v], acCount[v], iByte - 1);
+}
+
+} // namespace
+
+// ---- Conversions -----------------------------------------------------------------------
+
+void BGRToYCbCr(PBYTE pbPixels, ULONG cx, ULONG cy)
+{
+    // Per-byte products of the JFIF factors, rounding constants folded into the blue ones.
+    int32_t aYR[256], aYG[256], aYB[256], aCbR[256], aCbG[256], aCbB[256], aCrR[256], aCrG[256], aCrB[256];
+    for (int32_t i = 0; i < 256; i++) {
+        aYR[i] = 19595 * i;
+        aYG[i] = 38470 * i;
+        aYB[i] = 7471 * i + 32768;
+        aCbR[i] = -11059 * i;
+        aCbG[i] = -21709 * i;
+        aCbB[i] = 32768 * i + 8421376;
+        aCrR[i] = 32768 * i + 8421376;
+        aCrG[i] = -27439 * i;
+        aCrB[i] = -5329 * i;
+    }
+    size_t cbRow = ImageStride(cx, 24);
+    for (ULONG row = 0; row < cy; row++) {
+        BYTE *pb = pbPixels + row * cbRow;
+        for (ULONG x = 0; x < cx; x++, pb += 3) {
+            int b = pb[0], g = pb[1], r = pb[2];
+            pb[0] = (BYTE)((aYR[r] + aYG[g] + aYB[b]) >> 16);
+            pb[1] = (BYTE)((aCbR[r] + aCbG[g] + aCbB[b]) >> 16);
+            pb[2] = (BYTE)((aCrR[r] + aCrG[g] + aCrB[b]) >> 16);
+        }
+    }
+}
+
+void YCbCrToBGR(PBYTE pbPixels, ULONG cx, ULONG cy)
+{
+    int32_t aCrR[256], aCbB[256], aCbG[256], aCrG[256];
+    for (int32_t i = 0; i < 256; i++) {
+        int32_t x = 2 * i - 255;
+        aCrR[i] = (45941 * x + 32768) >> 16;
+        aCbB[i] = (58065 * x + 32768) >> 16;
+        aCbG[i] = -11277 * x;
+        aCrG[i] = -23401 * x + 32768;
+    }
+    size_t cbRow = ImageStride(cx, 24);
+    for (ULONG row = 0; row < cy; row++) {
+        BYTE *pb = pbPixels + row * cbRow;
+        for (ULONG x = 0; x < cx; x++, pb += 3) {
+            int32_t y = pb[0], cb = pb[1], cr = pb[2];
+            pb[0] = ClampByte(y + aCbB[cb]);
+            pb[1] = ClampByte(y + ((aCbG[cb] + aCrG[cr]) >> 16));
+            pb[2] = ClampByte(y + aCrR[cr]);
+        }
+    }
+}
+
+// ---- Quantiser -------------------------------------------------------------------------
+
+PBYTE QuantizeImage(ImageRecord *pimg)
+{
+    ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
+    if (!pimg->pbBits || pimg->bmi.hdr.cBitCount != 24 || cx == 0 || cy == 0)
+        return NULL;
+    QUANTWORK *pq = MakeQuantWork(cx, cy);
+    if (!pq)
+        return NULL;
+    if (pimg->ulColorSpace == COLORSPACE_RGB) {
+        Report(pimg, MSG_PROGRESS_CONVERTING);
+        BGRToYCbCr(pimg->pbBits, cx, cy);
+    }
+    Report(pimg, MSG_PROGRESS_ANALYZING);
+    BuildHistogram(pq, pimg->pbBits, cx, cy);
+    MedianCut(pq);
+    ComputeColors(pq);
+    memset(pq->pHist, 0, HIST_CELLS * sizeof(uint16_t));
+
+    Report(pimg, MSG_PROGRESS_QUANTIZING);
+    if (!MapPixels(pq, pimg)) {
+        FreeQuantWork(pq);
+        return NULL;
+    }
+
+    Report(pimg, MSG_PROGRESS_CONVERTING);
+    RGB2 *argb = pimg->bmi.argbColor;
+    for (int i = 0; i < pq->cColors; i++) {
+        argb[i].bBlue = pq->abColor[i][0];
+        argb[i].bGreen = pq->abColor[i][1];
+        argb[i].bRed = pq->abColor[i][2];
+    }
+    // Only the chosen entries are converted; the later ones keep what they held.
+    YCbCrToBGR((PBYTE)argb, 1, (ULONG)pq->cColors);
+
+    PBYTE pbOld = pimg->pbBits;
+    pimg->pbBits = pq->pbOut;
+    pimg->bmi.hdr.cBitCount = 8;
+    pq->pbOut = NULL;
+    FreeQuantWork(pq);
+    return pbOld;
+}
+
+// ---- Colour-table analysis -----------------------------------------------------------
+
+ULONG AnalyzeColorTable(RGB2 *argbColor, ULONG *aulColorUse, PBYTE pbPixels, ULONG cx, ULONG cy)
+{
+    size_t cbRow = ImageStride(cx, 8);
+    for (int i = 0; i < 256; i++)
+        aulColorUse[i] = 0;
+    for (ULONG row = 0; row < cy; row++) {
+        const BYTE *pb = pbPixels + row * cbRow;
+        for (ULONG x = 0; x < cx; x++)
+            aulColorUse[pb[x]]++;
+    }
+
+    // Entries equal in all four bytes are merged into the highest-numbered one in use.
+    int aiMerged[256];
+    for (int i = 0; i < 256; i++)
+        aiMerged[i] = i;
+    for (int i = 255; i >= 1; i--) {
+        if (aulColorUse[i] == 0)
+            continue;
+        for (int j = i - 1; j >= 0; j--)
+            if (memcmp(&argbColor[j], &argbColor[i], sizeof(RGB2)) == 0) {
+                aulColorUse[i] += aulColorUse[j];
+                aulColorUse[j] = 0;
+                aiMerged[j] = i;
+            }
+    }
+
+    // Heap sort on a min-heap of the counts: decreasing use.
+    COLORSLOT a[256];
+    for (int i = 0; i < 256; i++)
+        a[i] = COLORSLOT{aulColorUse[i], argbColor[i], i};
+    for (int p = 127; p >= 0; p--)
+        SiftDownSlots(a, p, 256);
+    for (int end = 255; end >= 1; end--) {
+        COLORSLOT t = a[0];
+        a[0] = a[end];
+        a[end] = t;
+        SiftDownSlots(a, 0, end);
+    }
+
+    BYTE abNew[256];
+    ULONG cUsed = 0;
+    int aiPos[256];
+    for (int s = 0; s < 256; s++) {
+        argbColor[s] = a[s].rgb;
+        aulColorUse[s] = a[s].cUse;
+        aiPos[a[s].iOld] = s;
+        if (a[s].cUse)
+            cUsed++;
+    }
+    for (int o = 0; o < 256; o++)
+        abNew[o] = (BYTE)aiPos[aiMerged[o]];
+    for (ULONG row = 0; row < cy; row++) {
+        BYTE *pb = pbPixels + row * cbRow;
+        for (ULONG x = 0; x < cx; x++)
+            pb[x] = abNew[pb[x]];
+    }
+    return cUsed;
+}
+
+ULONG AnalyzeColors(RGB2 *argbColor, PBYTE pbPixels, ULONG cx, ULONG cy)
+{
+    // The use counts follow the colour table in the record.
+    constexpr size_t cbFromTable = offsetof(ImageRecord, aulColorUse) - offsetof(ImageRecord, bmi.argbColor);
+    ULONG *aulColorUse = (ULONG *)((char *)argbColor + cbFromTable);
+    return AnalyzeColorTable(argbColor, aulColorUse, pbPixels, cx, cy);
+}
+
+// ---- Distinct colours ------------------------------------------------------------------
+
+ULONG CountTrueColors(PBYTE pbValues, ULONG n)
+{
+    if (n <= 1)
+        return n;
+    SortValuesDescending(pbValues, n, 2);
+    ULONG c = 1;
+    for (ULONG i = 1; i < n; i++)
+        if (memcmp(pbValues + 3 * (size_t)(i - 1), pbValues + 3 * (size_t)i, 3) != 0)
+            c++;
+    return c;
+}

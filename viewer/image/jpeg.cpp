@@ -1,0 +1,258 @@
+// LoadJPEG: fills an image record from a JPEG (JFIF) file through the JPEG library,
+// with the samples in the file's own colour space (grey levels, or Y, Cb, Cr), the
+// library's conditions turned into message ids, progress and cancellation.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+#include "viewer/image/color.h"
+#include "viewer/image/imagerec.h"
+#include "viewer/image/jpegmsg.h"
+#include "viewer/image/messages.h"
+
+namespace {
+
+// A progressive file of real use has about ten scans; a file with more than this many
+// is refused, so that a small file cannot make the library pass over a large picture
+// again and again.
+constexpr int JPEG_MAX_SCANS = 1000;
+
+constexpr int JPEG_ROWS_PER_CALL = 16;
+
+// Process-wide state of the one decoding in progress (only the loader thread decodes).
+// Everything the error exit needs lives here, so that nothing in LoadJPEG's frame has
+// to survive the jump back to it.
+struct JPEGSTATE {
+    ImageRecord *pimg;       // the record being filled
+    jmp_buf jmpFatal;        // the jump point of LoadJPEG
+    PBYTE pbWrite;           // start of the last row written (end of pbBits at first)
+    size_t cbRow;            // stride of the output rows
+    int cComponents;         // 1 or 3
+    bool fRgbFile;           // the file is coded in RGB: rows are turned into Y, Cb, Cr
+    bool fCreated;           // the library's context exists
+    jpeg_decompress_struct dinfo;
+    jpeg_error_mgr jerr;
+    jpeg_progress_mgr progress;
+};
+
+JPEGSTATE g_jpeg;
+
+// ---- Handlers named after the viewer's operations ------------------------------------
+
+// A fatal condition: the id goes into the record and decoding ends at the jump point,
+// where the library releases all that it allocated.
+[[noreturn]] void JpegErrorExit(ULONG ulId)
+{
+    g_jpeg.pimg->ulError = ulId;
+    longjmp(g_jpeg.jmpFatal, 1);
+}
+
+// Warnings and trace messages of the library are dropped.
+void JpegTraceMessage(ULONG /*ulId*/)
+{
+}
+
+// The output colour space is the file's own; only grey, YCbCr and RGB files are shown.
+void JpegSelectOutput(JPEGSTATE *ps)
+{
+    jpeg_decompress_struct *pd = &ps->dinfo;
+    switch (pd->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        pd->out_color_space = JCS_GRAYSCALE;
+        ps->cComponents = 1;
+        break;
+    case JCS_YCbCr:
+        pd->out_color_space = JCS_YCbCr;
+        ps->cComponents = 3;
+        break;
+    case JCS_RGB:
+        pd->out_color_space = JCS_RGB;
+        ps->cComponents = 3;
+        ps->fRgbFile = true;
+        break;
+    default:
+        JpegErrorExit(MSG_JPEG_OUTPUT_COLORSPACE);
+    }
+    pd->quantize_colors = FALSE;
+}
+
+// Makes pbBits once the library is ready to deliver rows, and describes the image.
+void JpegOutputInit(JPEGSTATE *ps)
+{
+    ImageRecord *pimg = ps->pimg;
+    ULONG cx = ps->dinfo.output_width, cy = ps->dinfo.output_height;
+    USHORT cBitCount = ps->cComponents == 1 ? 8 : 24;
+    uint64_t cb = ImageBufferBytes(cx, cy, cBitCount);
+    PBYTE pb = cb <= SIZE_MAX ? (PBYTE)malloc(cb ? (size_t)cb : 1) : NULL;
+    if (!pb)
+        JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
+    pimg->pbBits = pb;
+    ps->cbRow = ImageStride(cx, cBitCount);
+    ps->pbWrite = pb + (size_t)cb;
+    for (int i = 0; i < 256; i++)
+        pimg->bmi.argbColor[i] = RGB2{(BYTE)i, (BYTE)i, (BYTE)i, 0};
+    pimg->bmi.hdr.cbFix = 64;
+    pimg->bmi.hdr.cx = cx;
+    pimg->bmi.hdr.cy = cy;
+    pimg->bmi.hdr.cPlanes = 1;
+    pimg->bmi.hdr.cBitCount = cBitCount;
+}
+
+// R, G, B samples of one row become Y, Cb, Cr with the viewer's own conversion.
+void RgbRowToYCbCr(PBYTE pbRow, ULONG cx)
+{
+    for (ULONG x = 0; x < cx; x++) {
+        BYTE t = pbRow[3 * x];
+        pbRow[3 * x] = pbRow[3 * x + 2];
+        pbRow[3 * x + 2] = t;
+    }
+    BGRToYCbCr(pbRow, cx, 1);
+}
+
+// Has the library deliver the next rows, top row first, each into the row below the
+// last one written in memory, so that the buffer ends bottom row first. The library
+// writes the samples interleaved in component order straight into the rows.
+JDIMENSION JpegPutPixelRows(JPEGSTATE *ps)
+{
+    jpeg_decompress_struct *pd = &ps->dinfo;
+    JSAMPROW apRows[JPEG_ROWS_PER_CALL];
+    JDIMENSION cLeft = pd->output_height - pd->output_scanline;
+    int cWant = cLeft < (JDIMENSION)JPEG_ROWS_PER_CALL ? (int)cLeft : JPEG_ROWS_PER_CALL;
+    for (int i = 0; i < cWant; i++)
+        apRows[i] = ps->pbWrite - (size_t)(i + 1) * ps->cbRow;
+    JDIMENSION cGot = jpeg_read_scanlines(pd, apRows, (JDIMENSION)cWant);
+    size_t cbPixels = (size_t)pd->output_width * ps->cComponents;
+    for (JDIMENSION i = 0; i < cGot; i++) {
+        if (ps->fRgbFile)
+            RgbRowToYCbCr(apRows[i], pd->output_width);
+        memset(apRows[i] + cbPixels, 0, ps->cbRow - cbPixels);
+    }
+    ps->pbWrite -= (size_t)cGot * ps->cbRow;
+    return cGot;
+}
+
+void JpegOutputTerm(JPEGSTATE * /*ps*/)
+{
+}
+
+// After a fatal condition: the rows not delivered (from the start of pbBits up to the
+// write position) are set to black in the file's colour space (grey 0, or Y 0, Cb 128,
+// Cr 128), so that no pixel of the record is left unwritten.
+void FillUndeliveredRows(JPEGSTATE *ps)
+{
+    PBYTE pb = ps->pimg->pbBits;
+    if (!pb)
+        return;
+    size_t cb = (size_t)(ps->pbWrite - pb);
+    if (ps->cComponents == 1) {
+        memset(pb, 0, cb);
+        return;
+    }
+    ULONG cx = ps->pimg->bmi.hdr.cx;
+    for (PBYTE pbRow = pb; pbRow < ps->pbWrite; pbRow += ps->cbRow) {
+        for (ULONG x = 0; x < cx; x++) {
+            pbRow[3 * x] = 0;
+            pbRow[3 * x + 1] = 128;
+            pbRow[3 * x + 2] = 128;
+        }
+        memset(pbRow + 3 * (size_t)cx, 0, ps->cbRow - 3 * (size_t)cx);
+    }
+}
+
+// ---- The library's hooks ------------------------------------------------------------------
+
+void JpegLibraryErrorExit(j_common_ptr pc)
+{
+    int nMarker = pc->is_decompressor ? ((j_decompress_ptr)pc)->unread_marker : 0;
+    JpegErrorExit(JpegMessageForCode(pc->err->msg_code, nMarker));
+}
+
+void JpegLibraryEmitMessage(j_common_ptr pc, int /*nLevel*/)
+{
+    JpegTraceMessage(JpegMessageForCode(pc->err->msg_code, 0));
+}
+
+void JpegLibraryOutputMessage(j_common_ptr /*pc*/)
+{
+}
+
+// Progress in units of 1/1000 of a pass: units done, units in all passes. A nonzero
+// answer of the callback ends the decoding as cancelled.
+void JpegProgress(j_common_ptr pc)
+{
+    j_decompress_ptr pd = (j_decompress_ptr)pc;
+    if (pd->input_scan_number > JPEG_MAX_SCANS)
+        JpegErrorExit(MSG_JPEG_UNMAPPED);
+    ImageRecord *pimg = g_jpeg.pimg;
+    if (!pimg->pfnProgress)
+        return;
+    const jpeg_progress_mgr *pp = pc->progress;
+    long lLimit = pp->pass_limit > 0 ? pp->pass_limit : 1;
+    long lCounter = pp->pass_counter < 0 ? 0 : pp->pass_counter > lLimit ? lLimit : pp->pass_counter;
+    int cPasses = pp->total_passes > 0 ? pp->total_passes : 1;
+    int cDone = pp->completed_passes < 0 ? 0 : pp->completed_passes > cPasses ? cPasses : pp->completed_passes;
+    ULONG ulDone = (ULONG)cDone * 1000 + (ULONG)(lCounter * 1000 / lLimit);
+    ULONG ulTotal = (ULONG)cPasses * 1000;
+    if (ulDone > ulTotal)
+        ulDone = ulTotal;
+    if (pimg->pfnProgress(ulDone, ulTotal, MSG_PROGRESS_DECOMPRESSING))
+        JpegErrorExit(IMG_CANCELLED);
+}
+
+} // namespace
+
+// The output buffer is made after jpeg_start_decompress, which for a progressive (or
+// any multi-scan) file reads every scan: a fatal condition or a cancellation before or
+// during those scans leaves pbBits NULL (no image, the id in ulError); one while rows are
+// delivered leaves the rows delivered so far, the rest black. The declared size is
+// checked against the shared bound before any scan is read.
+void LoadJPEG(ImageRecord *pimg)
+{
+    JPEGSTATE *ps = &g_jpeg;
+    pimg->ulFormat = FORMAT_JFIF;
+    memset(&ps->dinfo, 0, sizeof ps->dinfo);
+    ps->pimg = pimg;
+    ps->pbWrite = NULL;
+    ps->cbRow = 0;
+    ps->cComponents = 0;
+    ps->fRgbFile = false;
+    ps->fCreated = false;
+
+    ps->dinfo.err = jpeg_std_error(&ps->jerr);
+    ps->jerr.error_exit = JpegLibraryErrorExit;
+    ps->jerr.emit_message = JpegLibraryEmitMessage;
+    ps->jerr.output_message = JpegLibraryOutputMessage;
+    memset(&ps->progress, 0, sizeof ps->progress);
+    ps->progress.progress_monitor = JpegProgress;
+
+    if (setjmp(ps->jmpFatal)) {
+        if (g_jpeg.fCreated)
+            jpeg_destroy_decompress(&g_jpeg.dinfo);
+        g_jpeg.fCreated = false;
+        FillUndeliveredRows(&g_jpeg);
+        return;
+    }
+
+    jpeg_create_decompress(&ps->dinfo);
+    ps->fCreated = true;
+    jpeg_stdio_src(&ps->dinfo, pimg->hf);
+    ps->dinfo.progress = &ps->progress;
+    jpeg_read_header(&ps->dinfo, TRUE);
+    JpegSelectOutput(ps);
+    if (!ImageSizeAcceptable(ps->dinfo.image_width, ps->dinfo.image_height, ps->cComponents == 1 ? 8 : 24,
+                             pimg->cbFile))
+        JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
+
+    jpeg_start_decompress(&ps->dinfo);
+    JpegOutputInit(ps);
+    while (ps->dinfo.output_scanline < ps->dinfo.output_height)
+        if (JpegPutPixelRows(ps) == 0)
+            JpegErrorExit(MSG_JPEG_NOT_REACHED);
+    jpeg_finish_decompress(&ps->dinfo);
+    JpegOutputTerm(ps);
+    jpeg_destroy_decompress(&ps->dinfo);
+    ps->fCreated = false;
+}
