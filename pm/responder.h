@@ -1,0 +1,48 @@
+// responder.h: the test responder -- a callback that answers message boxes, is called while a
+// modal dialog (and later the file dialog) is up, and hears alarms, so that window code runs in
+// tests with nobody at the screen; plus a few helpers that feed input as if typed or clicked.
+#pragma once
+
+#include "pm/pmdef.h"
+
+enum : ULONG {
+  PMR_MESSAGEBOX = 1,  // WinMessageBox: answer with an MBID_* (0: the box's first button)
+  PMR_DIALOG = 2,      // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
+  PMR_FILEDLG = 3,     // the file dialog: pData is its FILEDLG record
+  PMR_ALARM = 4,       // WinAlarm: style is the WA_* kind
+};
+
+typedef struct _PMRESPONSE {
+  ULONG kind;        // PMR_*
+  HWND hwnd;         // PMR_DIALOG: the dialog window; PMR_MESSAGEBOX: the parent
+  HWND hwndOwner;
+  ULONG id;          // PMR_MESSAGEBOX: the window id; PMR_DIALOG: the template id
+  PCSZ pszText;      // PMR_MESSAGEBOX: the text
+  PCSZ pszTitle;     // PMR_MESSAGEBOX, PMR_DIALOG: the title
+  ULONG style;       // PMR_MESSAGEBOX: the MB_* style; PMR_ALARM: the WA_* kind
+  PVOID pData;
+} PMRESPONSE;
+
+// Returns the answer for PMR_MESSAGEBOX; ignored for the other kinds. For PMR_DIALOG the responder
+// fills fields (WinSetDlgItemText, WinSendDlgItemMsg) and presses a button, e.g.
+// WinSendMsg(r->hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)).
+// A dialog that is still up when the responder returns and the posted messages are handled is
+// dismissed with DID_ERROR, so nothing ever waits for a person.
+typedef ULONG (*PFNPMRESPONDER)(const PMRESPONSE* pr, PVOID pUser);
+
+// Installs the responder (NULL removes it: message boxes and dialogs wait for the user again).
+void PmSetResponder(PFNPMRESPONDER pfn, PVOID pUser);
+
+// Delivers a key as the keyboard would to window `hwnd` (given the focus first): the accelerator
+// table of its frame, then WM_CHAR through its procedure chain, then the control itself. With
+// KC_KEYUP only the release is sent; otherwise press and release. `chr` is the character
+// (0 for none), `vkey` a VK_* code (0 for none), `fs` adds KC_CTRL / KC_SHIFT / KC_ALT.
+BOOL PmPressKey(HWND hwnd, USHORT fs, USHORT chr, USHORT vkey);
+// A double click of button 1 at (x, y) of window `hwnd` (origin bottom left), as the mouse would
+// deliver it: press, release, double click, release.
+BOOL PmDoubleClick(HWND hwnd, LONG x, LONG y);
+// Handles every posted message and pending toolkit event of the calling thread without waiting
+// (WM_QUIT stays in the queue). Returns the number of messages dispatched.
+ULONG PmProcessPending(void);
+// Writes an image of window `hwnd` as it is shown (frame or dialog with all children) to a PNG file.
+BOOL PmSaveWindowImage(HWND hwnd, PCSZ pszPngFile);
