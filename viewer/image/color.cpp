@@ -469,8 +469,11 @@ void BGRToYCbCr(PBYTE pbPixels, ULONG cx, ULONG cy)
         for (ULONG x = 0; x < cx; x++, pb += 3) {
             int b = pb[0], g = pb[1], r = pb[2];
             pb[0] = (BYTE)((aYR[r] + aYG[g] + aYB[b]) >> 16);
-            pb[1] = (BYTE)((aCbR[r] + aCbG[g] + aCbB[b]) >> 16);
-            pb[2] = (BYTE)((aCrR[r] + aCrG[g] + aCrB[b]) >> 16);
+            // Pure blue (Cb) and pure red (Cr) reach 256 with these factors: held at 255.
+            int32_t cb = (aCbR[r] + aCbG[g] + aCbB[b]) >> 16;
+            int32_t cr = (aCrR[r] + aCrG[g] + aCrB[b]) >> 16;
+            pb[1] = (BYTE)(cb > 255 ? 255 : cb);
+            pb[2] = (BYTE)(cr > 255 ? 255 : cr);
         }
     }
 }
