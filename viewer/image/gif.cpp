@@ -380,8 +380,6 @@ ULONG DecodeImage(GIFSTATE *st)
     ULONG cy = pb[6] | (ULONG)pb[7] << 8;
     BYTE bPacked = pb[8];
     st->ibPos += 9;
-    pimg->bmi.hdr.cx = cx;
-    pimg->bmi.hdr.cy = cy;
     st->fInterlaced = (bPacked & 0x40) != 0;
     st->cLocal = 0;
     if (bPacked & 0x80) {
@@ -391,9 +389,12 @@ ULONG DecodeImage(GIFSTATE *st)
             return ulErr;
     }
 
-    // An earlier image that ended incomplete is replaced by this one.
+    // An earlier image that ended incomplete is replaced by this one; the size and the
+    // buffer change together, so the record never describes a buffer it does not hold.
     free(pimg->pbBits);
     pimg->pbBits = NULL;
+    pimg->bmi.hdr.cx = cx;
+    pimg->bmi.hdr.cy = cy;
     if (!ImageSizeAcceptable(cx, cy, 8, pimg->cbFile))
         return MSG_NOT_ENOUGH_MEMORY;
     uint64_t cbBits = ImageBufferBytes(cx, cy, 8);

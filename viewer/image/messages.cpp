@@ -3,6 +3,8 @@
 // messages 1200-1235 from the JPEG message table.
 #include "viewer/image/messages.h"
 
+#include "viewer/image/jpegmsg.h"
+
 #include <cstdio>
 
 namespace {
@@ -44,7 +46,7 @@ const char *ImageMessageText(ULONG ulId)
     for (const MESSAGEENTRY &e : aMessages)
         if (e.ulId == ulId)
             return e.pszText;
-    return NULL;
+    return JpegMessageText(ulId);
 }
 
 char *FormatImageMessage(ULONG ulId, char *psz, size_t cb)
