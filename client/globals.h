@@ -39,6 +39,9 @@ MRESULT EXPENTRY DlgEditSrcWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // Runs the Known Sources dialog: closes it when open and opens it again (List Sources);
 // `focus` gives it the focus.
 void open_source_list(bool focus);
+// Registers trawl's resources (menu, accelerators, icon, strings, dialog templates) with the
+// window layer; create_main_window does it, tests that run a dialog alone call it first.
+void register_resources();
 // Start-up of the main window (title, class, frame with its children, the About item of the
 // system menu, viewer table, answers and message buffers); the frame, or NULLHANDLE when the
 // class cannot be registered or the frame cannot be made. destroy_main_window takes it down.
