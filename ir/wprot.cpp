@@ -1,0 +1,978 @@
+// wprot.cpp: the WAIS information of the APDUs' user-information part: block framing, init
+// response information, search information with document objects, the six document-record kinds
+// and the search response information, written in place and read inside the received message.
+#include "ir/wprot.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "ir/cutil.h"
+#include "ir/panic.h"
+
+namespace {
+
+constexpr uint32_t BODY_ESTIMATE = 3000;  // the body size every block's header reserve is made for
+
+char* fail_write(long* len) {
+  if (len != nullptr) *len = 0;
+  return nullptr;
+}
+
+// ---- block writing ----------------------------------------------------------------------------------
+
+// Takes the header reserve from the room; returns where the body starts.
+char* begin_block(data_tag tag, char* buffer, long* len, long& reserve) {
+  reserve = userInfoTagSize(tag, BODY_ESTIMATE);
+  if (buffer == nullptr || len == nullptr || *len < reserve) return fail_write(len);
+  *len -= reserve;
+  return buffer + reserve;
+}
+
+char* end_block(data_tag tag, char* blockStart, char* bodyEnd, long reserve, long* len) {
+  if (bodyEnd == nullptr) return fail_write(len);
+  return writeUserInfoHeader(tag, bodyEnd - blockStart, reserve, blockStart, len);
+}
+
+// ---- text lists -----------------------------------------------------------------------------------------
+
+void free_texts(char** list) {
+  if (list != nullptr)
+    for (size_t i = 0; list[i] != nullptr; i++) fs_free(list[i]);
+  fs_free(list);
+}
+
+template <typename T>
+T** append(T** list, T* item) {
+  return reinterpret_cast<T**>(appendToList(reinterpret_cast<void**>(list), item));
+}
+
+template <typename T>
+void free_records(T** list, void (*release)(T*)) {
+  if (list != nullptr)
+    for (size_t i = 0; list[i] != nullptr; i++) release(list[i]);
+  fs_free(list);
+}
+
+// The type list: tag 132, the byte count of the Type elements, the elements; all or nothing.
+char* write_type_list(char** types, char* buffer, long* len) {
+  if (types == nullptr) return buffer;
+  uint64_t body = 0;
+  for (size_t i = 0; types[i] != nullptr; i++) body += writtenStringSize(DT_TYPE, types[i]);
+  if (body >= 0x10000000) return fail_write(len);
+  uint64_t need = userInfoTagSize(DT_TYPE_BLOCK, static_cast<uint32_t>(body)) + body;
+  if (buffer == nullptr || len == nullptr || *len < 0 || static_cast<uint64_t>(*len) < need) return fail_write(len);
+  char* pos = writeTag(DT_TYPE_BLOCK, buffer, len);
+  pos = writeCompressedInteger(static_cast<uint32_t>(body), pos, len);
+  for (size_t i = 0; types[i] != nullptr; i++) pos = writeString(types[i], DT_TYPE, pos, len);
+  return pos;
+}
+
+// Reads a type list; an empty one gives NULL. A count that ends inside a Type element fails.
+char* read_type_list(char*** types, char* buffer) {
+  data_tag tag;
+  uint32_t count = 0;
+  char* pos = readTag(&tag, buffer);
+  pos = pos == nullptr ? nullptr : readCompressedInteger(&count, pos);
+  char** list = nullptr;
+  while (pos != nullptr && count > 0) {
+    char* type = nullptr;
+    char* next = readString(&type, pos);
+    if (next == nullptr || static_cast<uint64_t>(next - pos) > count) {
+      fs_free(type);
+      pos = nullptr;
+      break;
+    }
+    count -= static_cast<uint32_t>(next - pos);
+    list = append(list, type);
+    pos = next;
+  }
+  if (pos == nullptr) {
+    free_texts(list);
+    return nullptr;
+  }
+  free_texts(*types);
+  *types = list;
+  return pos;
+}
+
+// ---- reading elements that replace earlier values -----------------------------------------------------
+
+char* read_text(char** text, char* pos) {
+  char* value = nullptr;
+  pos = readString(&value, pos);
+  if (pos == nullptr) return nullptr;
+  fs_free(*text);
+  *text = value;
+  return pos;
+}
+
+char* read_any(any** a, char* pos) {
+  any* value = nullptr;
+  pos = readAny(&value, pos);
+  if (pos == nullptr) return nullptr;
+  freeAny(*a);
+  *a = value;
+  return pos;
+}
+
+// Reads a block's body element by element; `element` reads the element with the given tag at a
+// position inside the body and returns the position after it, or NULL for a tag it does not know.
+template <typename Element>
+char* read_block(char* buffer, Element element) {
+  data_tag tag;
+  uint32_t size = 0;
+  char* pos = readUserInfoHeader(&tag, &size, buffer);
+  if (pos == nullptr) return nullptr;
+  char* bodyEnd = pos + size;
+  while (pos != nullptr && pos < bodyEnd) pos = element(peekTag(pos), pos, bodyEnd);
+  return pos;
+}
+
+// ---- the document records -------------------------------------------------------------------------------
+// The six kinds share their elements; each kind names the fields it has (NULL: not in the kind).
+// Elements are written in this order and read in any order.
+
+struct doc_fields {
+  any** id = nullptr;
+  int32_t* version = nullptr;
+  int32_t* score = nullptr;
+  int32_t* bestMatch = nullptr;
+  int32_t* length = nullptr;
+  int32_t* lines = nullptr;
+  char*** types = nullptr;
+  char** source = nullptr;
+  char** date = nullptr;
+  char** headline = nullptr;
+  char** city = nullptr;
+  char** stock = nullptr;
+  char** company = nullptr;
+  char** industry = nullptr;
+  any** text = nullptr;
+};
+
+char* write_doc_block(data_tag blockTag, const doc_fields& f, char* buffer, long* len) {
+  long reserve = 0;
+  char* pos = begin_block(blockTag, buffer, len, reserve);
+  if (f.id) pos = writeAny(*f.id, DT_DocumentID, pos, len);
+  if (f.version) pos = writeNum(*f.version, DT_VersionNumber, pos, len);
+  if (f.score) pos = writeNum(*f.score, DT_Score, pos, len);
+  if (f.bestMatch) pos = writeNum(*f.bestMatch, DT_BestMatch, pos, len);
+  if (f.length) pos = writeNum(*f.length, DT_DocumentLength, pos, len);
+  if (f.lines) pos = writeNum(*f.lines, DT_Lines, pos, len);
+  if (f.types) pos = write_type_list(*f.types, pos, len);
+  if (f.source) pos = writeString(*f.source, DT_Source, pos, len);
+  if (f.date) pos = writeString(*f.date, DT_Date, pos, len);
+  if (f.headline) pos = writeString(*f.headline, DT_Headline, pos, len);
+  if (f.city) pos = writeString(*f.city, DT_OriginCity, pos, len);
+  if (f.stock) pos = writeString(*f.stock, DT_StockCodes, pos, len);
+  if (f.company) pos = writeString(*f.company, DT_CompanyCodes, pos, len);
+  if (f.industry) pos = writeString(*f.industry, DT_IndustryCodes, pos, len);
+  if (f.text) pos = writeAny(*f.text, DT_DocumentText, pos, len);
+  return end_block(blockTag, buffer, pos, reserve, len);
+}
+
+template <typename T>
+char* read_field(T* field, char* (*reader)(T*, char*), char* pos) {
+  return field == nullptr ? nullptr : reader(field, pos);
+}
+
+char* read_doc_block(const doc_fields& f, char* buffer) {
+  return read_block(buffer, [&f](data_tag tag, char* pos, char*) -> char* {
+    switch (tag) {
+      case DT_DocumentID: return read_field(f.id, read_any, pos);
+      case DT_VersionNumber: return read_field(f.version, readNum, pos);
+      case DT_Score: return read_field(f.score, readNum, pos);
+      case DT_BestMatch: return read_field(f.bestMatch, readNum, pos);
+      case DT_DocumentLength: return read_field(f.length, readNum, pos);
+      case DT_Lines: return read_field(f.lines, readNum, pos);
+      case DT_TYPE_BLOCK: return read_field(f.types, read_type_list, pos);
+      case DT_Source: return read_field(f.source, read_text, pos);
+      case DT_Date: return read_field(f.date, read_text, pos);
+      case DT_Headline: return read_field(f.headline, read_text, pos);
+      case DT_OriginCity: return read_field(f.city, read_text, pos);
+      case DT_StockCodes: return read_field(f.stock, read_text, pos);
+      case DT_CompanyCodes: return read_field(f.company, read_text, pos);
+      case DT_IndustryCodes: return read_field(f.industry, read_text, pos);
+      case DT_DocumentText: return read_field(f.text, read_any, pos);
+      default: return nullptr;
+    }
+  });
+}
+
+doc_fields fields_of(WAISDocumentHeader* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.score = &r->Score;
+  f.bestMatch = &r->BestMatch;
+  f.length = &r->DocumentLength;
+  f.lines = &r->Lines;
+  f.types = &r->Types;
+  f.source = &r->Source;
+  f.date = &r->Date;
+  f.headline = &r->Headline;
+  f.city = &r->OriginCity;
+  return f;
+}
+
+doc_fields fields_of(WAISDocumentShortHeader* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.score = &r->Score;
+  f.bestMatch = &r->BestMatch;
+  f.length = &r->DocumentLength;
+  f.lines = &r->Lines;
+  return f;
+}
+
+doc_fields fields_of(WAISDocumentLongHeader* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.score = &r->Score;
+  f.bestMatch = &r->BestMatch;
+  f.length = &r->DocumentLength;
+  f.lines = &r->Lines;
+  f.types = &r->Types;
+  f.source = &r->Source;
+  f.date = &r->Date;
+  f.headline = &r->Headline;
+  f.city = &r->OriginCity;
+  f.stock = &r->StockCodes;
+  f.company = &r->CompanyCodes;
+  f.industry = &r->IndustryCodes;
+  return f;
+}
+
+doc_fields fields_of(WAISDocumentText* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.text = &r->DocumentText;
+  return f;
+}
+
+doc_fields fields_of(WAISDocumentHeadlines* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.source = &r->Source;
+  f.date = &r->Date;
+  f.headline = &r->Headline;
+  f.city = &r->OriginCity;
+  return f;
+}
+
+doc_fields fields_of(WAISDocumentCodes* r) {
+  doc_fields f;
+  f.id = &r->DocumentID;
+  f.version = &r->VersionNumber;
+  f.stock = &r->StockCodes;
+  f.company = &r->CompanyCodes;
+  f.industry = &r->IndustryCodes;
+  return f;
+}
+
+// A new record of a kind with every field absent (numbers -1).
+template <typename T>
+T* empty_record() {
+  T* r = static_cast<T*>(fs_malloc(sizeof(T)));
+  doc_fields f = fields_of(r);
+  for (int32_t* n : {f.version, f.score, f.bestMatch, f.length, f.lines})
+    if (n != nullptr) *n = -1;
+  return r;
+}
+
+template <typename T>
+char* read_record(T** out, char* buffer, void (*release)(T*)) {
+  T* r = empty_record<T>();
+  char* pos = read_doc_block(fields_of(r), buffer);
+  if (pos == nullptr) {
+    release(r);
+    return nullptr;
+  }
+  *out = r;
+  return pos;
+}
+
+template <typename T>
+char* write_records(T** list, data_tag tag, char* pos, long* len) {
+  if (list != nullptr)
+    for (size_t i = 0; list[i] != nullptr; i++) pos = write_doc_block(tag, fields_of(list[i]), pos, len);
+  return pos;
+}
+
+// ---- document objects ----------------------------------------------------------------------------------------
+
+[[noreturn]] void unknown_chunk(const DocObj* doc) {
+  panic("Implementation error: unknown chuck type %ld", static_cast<long>(doc->ChunkCode));
+}
+
+DocObj* new_doc_obj(any* docID, char* type, int32_t code) {
+  DocObj* doc = static_cast<DocObj*>(fs_malloc(sizeof(DocObj)));
+  doc->DocumentID = docID;
+  doc->Type = type;
+  doc->ChunkCode = code;
+  return doc;
+}
+
+// One document object whose optional Type is looked for only inside the body that holds it.
+char* read_doc_obj(DocObj** out, char* buffer, char* bodyEnd) {
+  data_tag first = peekTag(buffer);
+  if (first != DT_DocumentID && first != DT_DocumentIDChunk) return nullptr;
+  DocObj* doc = new_doc_obj(nullptr, nullptr, first == DT_DocumentID ? CT_document : -1);
+  char* pos = readAny(&doc->DocumentID, buffer);
+  if (pos != nullptr && pos < bodyEnd && peekTag(pos) == DT_TYPE) pos = readString(&doc->Type, pos);
+  if (pos != nullptr && first == DT_DocumentIDChunk) {
+    pos = readNum(&doc->ChunkCode, pos);
+    if (doc->ChunkCode == CT_byte || doc->ChunkCode == CT_line) {
+      doc->ChunkStart.Pos = -1;
+      doc->ChunkEnd.Pos = -1;
+      pos = pos == nullptr ? nullptr : readNum(&doc->ChunkStart.Pos, pos);
+      pos = pos == nullptr ? nullptr : readNum(&doc->ChunkEnd.Pos, pos);
+    } else if (doc->ChunkCode == CT_paragraph) {
+      pos = pos == nullptr ? nullptr : readAny(&doc->ChunkStart.ID, pos);
+      pos = pos == nullptr ? nullptr : readAny(&doc->ChunkEnd.ID, pos);
+    } else {
+      pos = nullptr;
+    }
+  }
+  if (pos == nullptr) {
+    freeDocObj(doc);
+    return nullptr;
+  }
+  *out = doc;
+  return pos;
+}
+
+// ---- the WAIS text query -------------------------------------------------------------------------------------
+
+any* position_text(int32_t value) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%ld", static_cast<long>(value));
+  return stringToAny(digits);
+}
+
+query_term** add_term(query_term** terms, query_term* qt) { return append(terms, qt); }
+
+query_term* value_term(const char* use, const char* relation, const any* value) {
+  return makeAttributeTerm(use, relation, "ig", "ig", "ig", "ig", value);
+}
+
+// A strict decimal position ("%ld" of a 32-bit value).
+bool parse_position(const any* text, int32_t* value) {
+  if (text == nullptr || text->size == 0 || text->size > 11) return false;
+  long long v = 0;
+  uint32_t i = 0;
+  bool negative = text->bytes[0] == '-';
+  if (negative) i = 1;
+  if (i >= text->size) return false;
+  for (; i < text->size; i++) {
+    char c = text->bytes[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < INT32_MIN || v > INT32_MAX) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t chunk_of_use(const char* use) {
+  if (strcmp(use, "wb") == 0) return CT_byte;
+  if (strcmp(use, "wl") == 0) return CT_line;
+  if (strcmp(use, "wp") == 0) return CT_paragraph;
+  return -1;
+}
+
+// Takes one position term of a text query into the current object; false when it does not fit.
+bool take_position(DocObj* doc, const query_term* qt, unsigned& seen) {
+  int32_t code = chunk_of_use(qt->Use);
+  bool start = strcmp(qt->Relation, "ro") == 0;
+  bool end = strcmp(qt->Relation, "rl") == 0;
+  if (code < 0 || (!start && !end) || (doc->ChunkCode != CT_document && doc->ChunkCode != code)) return false;
+  unsigned bit = start ? 1u : 2u;
+  if ((seen & bit) != 0) return false;
+  doc->ChunkCode = code;
+  ChunkPosition& at = start ? doc->ChunkStart : doc->ChunkEnd;
+  if (code == CT_paragraph)
+    at.ID = duplicateAny(qt->Term);
+  else if (!parse_position(qt->Term, &at.Pos))
+    return false;
+  seen |= bit;
+  return true;
+}
+
+}  // namespace
+
+// ---- block framing ---------------------------------------------------------------------------------------------
+
+uint32_t userInfoTagSize(data_tag tag, uint32_t length) {
+  return writtenTagSize(tag) + writtenCompressedIntSize(length);
+}
+
+// The room-0 test of the block start is not made here: a block that fills the room exactly is
+// complete. A failed body is reported by its NULL end (end_block), or by a NULL buffer.
+char* writeUserInfoHeader(data_tag tag, long infoSize, long estHeaderSize, char* buffer, long* len) {
+  long body = infoSize - estHeaderSize;
+  if (buffer == nullptr || len == nullptr || body < 0 || body >= 0x10000000 || tag >= 0x10000000)
+    return fail_write(len);
+  long real = userInfoTagSize(tag, static_cast<uint32_t>(body));
+  if (real > estHeaderSize && *len < real - estHeaderSize) return fail_write(len);
+  *len += estHeaderSize - real;
+  if (real != estHeaderSize && body > 0) memmove(buffer + real, buffer + estHeaderSize, static_cast<size_t>(body));
+  long room = real;  // the reserve (and any widening) already covers the header
+  char* pos = writeTag(tag, buffer, &room);
+  writeCompressedInteger(static_cast<uint32_t>(body), pos, &room);
+  return buffer + real + body;
+}
+
+char* readUserInfoHeader(data_tag* tag, uint32_t* num, char* buffer) {
+  data_tag t;
+  uint32_t n = 0;
+  char* pos = readTag(&t, buffer);
+  pos = pos == nullptr ? nullptr : readCompressedInteger(&n, pos);
+  if (pos == nullptr || !readerHas(pos, n)) return nullptr;
+  *tag = t;
+  *num = n;
+  return pos;
+}
+
+// ---- init response information -------------------------------------------------------------------------------
+
+WAISInitResponse* makeWAISInitResponse(int32_t chunkCode, int32_t chunkIDLength, char* chunkMarker,
+                                       char* highlightMarker, char* deHighlightMarker, char* newlineCharacters) {
+  WAISInitResponse* init = static_cast<WAISInitResponse*>(fs_malloc(sizeof(WAISInitResponse)));
+  init->ChunkCode = chunkCode;
+  init->ChunkIDLength = chunkIDLength;
+  init->ChunkMarker = chunkMarker;
+  init->HighlightMarker = highlightMarker;
+  init->DeHighlightMarker = deHighlightMarker;
+  init->NewlineCharacters = newlineCharacters;
+  return init;
+}
+
+void freeWAISInitResponse(WAISInitResponse* init) {
+  if (init == nullptr) return;
+  fs_free(init->ChunkMarker);
+  fs_free(init->HighlightMarker);
+  fs_free(init->DeHighlightMarker);
+  fs_free(init->NewlineCharacters);
+  fs_free(init);
+}
+
+char* writeInitResponseInfo(InitResponseAPDU* init, char* buffer, long* len) {
+  WAISInitResponse* info = static_cast<WAISInitResponse*>(init->UserInformationField);
+  if (info == nullptr) return buffer;
+  long reserve = 0;
+  char* pos = begin_block(DT_UserInformationLength, buffer, len, reserve);
+  pos = writeNum(info->ChunkCode, DT_ChunkCode, pos, len);
+  pos = writeNum(info->ChunkIDLength, DT_ChunkIDLength, pos, len);
+  pos = writeString(info->ChunkMarker, DT_ChunkMarker, pos, len);
+  pos = writeString(info->HighlightMarker, DT_HighlightMarker, pos, len);
+  pos = writeString(info->DeHighlightMarker, DT_DeHighlightMarker, pos, len);
+  pos = writeString(info->NewlineCharacters, DT_NewlineCharacters, pos, len);
+  return end_block(DT_UserInformationLength, buffer, pos, reserve, len);
+}
+
+char* readInitResponseInfo(void** info, char* buffer) {
+  WAISInitResponse* r = makeWAISInitResponse(-1, -1, nullptr, nullptr, nullptr, nullptr);
+  char* pos = read_block(buffer, [r](data_tag tag, char* at, char*) -> char* {
+    switch (tag) {
+      case DT_ChunkCode: return readNum(&r->ChunkCode, at);
+      case DT_ChunkIDLength: return readNum(&r->ChunkIDLength, at);
+      case DT_ChunkMarker: return read_text(&r->ChunkMarker, at);
+      case DT_HighlightMarker: return read_text(&r->HighlightMarker, at);
+      case DT_DeHighlightMarker: return read_text(&r->DeHighlightMarker, at);
+      case DT_NewlineCharacters: return read_text(&r->NewlineCharacters, at);
+      default: return nullptr;
+    }
+  });
+  if (pos == nullptr) {
+    freeWAISInitResponse(r);
+    return nullptr;
+  }
+  *info = r;
+  return pos;
+}
+
+// ---- search information and document objects -------------------------------------------------------------------
+
+WAISSearch* makeWAISSearch(char* seedWords, DocObj** docs, char** textList, int32_t dateFactor,
+                           char* beginDateRange, char* endDateRange, int32_t maxDocsRetrieved) {
+  WAISSearch* query = static_cast<WAISSearch*>(fs_malloc(sizeof(WAISSearch)));
+  query->SeedWords = seedWords;
+  query->Docs = docs;
+  query->TextList = textList;
+  query->DateFactor = dateFactor;
+  query->BeginDateRange = beginDateRange;
+  query->EndDateRange = endDateRange;
+  query->MaxDocumentsRetrieved = maxDocsRetrieved;
+  return query;
+}
+
+void CSTFreeWAISSearch(WAISSearch* query) { fs_free(query); }
+
+void freeWAISSearch(WAISSearch* query) {
+  if (query == nullptr) return;
+  fs_free(query->SeedWords);
+  freeDocObjList(query->Docs);
+  free_texts(query->TextList);
+  fs_free(query->BeginDateRange);
+  fs_free(query->EndDateRange);
+  fs_free(query);
+}
+
+DocObj* makeDocObjUsingWholeDocument(any* docID, char* type) { return new_doc_obj(docID, type, CT_document); }
+
+DocObj* makeDocObjUsingBytes(any* docID, const char* type, int32_t start, int32_t end) {
+  DocObj* doc = new_doc_obj(docID, s_strdup(type), CT_byte);
+  doc->ChunkStart.Pos = start;
+  doc->ChunkEnd.Pos = end;
+  return doc;
+}
+
+DocObj* makeDocObjUsingLines(any* docID, char* type, int32_t start, int32_t end) {
+  DocObj* doc = new_doc_obj(docID, type, CT_line);
+  doc->ChunkStart.Pos = start;
+  doc->ChunkEnd.Pos = end;
+  return doc;
+}
+
+DocObj* makeDocObjUsingParagraphs(any* docID, char* type, any* start, any* end) {
+  DocObj* doc = new_doc_obj(docID, type, CT_paragraph);
+  doc->ChunkStart.ID = start;
+  doc->ChunkEnd.ID = end;
+  return doc;
+}
+
+void CSTFreeDocObj(DocObj* doc) { fs_free(doc); }
+
+void freeDocObj(DocObj* doc) {
+  if (doc == nullptr) return;
+  freeAny(doc->DocumentID);
+  fs_free(doc->Type);
+  if (doc->ChunkCode == CT_paragraph) {
+    freeAny(doc->ChunkStart.ID);
+    freeAny(doc->ChunkEnd.ID);
+  }
+  fs_free(doc);
+}
+
+void freeDocObjList(DocObj** docs) { free_records(docs, freeDocObj); }
+
+// Positions are read by position, so a part whose position is -1 or whose id is NULL cannot be
+// written: the write fails as for lack of room.
+char* writeDocObj(DocObj* doc, char* buffer, long* len) {
+  switch (doc->ChunkCode) {
+    case CT_document: {
+      char* pos = writeAny(doc->DocumentID, DT_DocumentID, buffer, len);
+      return writeString(doc->Type, DT_TYPE, pos, len);
+    }
+    case CT_byte:
+    case CT_line: {
+      if (doc->ChunkStart.Pos == -1 || doc->ChunkEnd.Pos == -1) return fail_write(len);
+      char* pos = writeAny(doc->DocumentID, DT_DocumentIDChunk, buffer, len);
+      pos = writeString(doc->Type, DT_TYPE, pos, len);
+      pos = writeNum(doc->ChunkCode, DT_ChunkCode, pos, len);
+      pos = writeNum(doc->ChunkStart.Pos, DT_ChunkStartID, pos, len);
+      return writeNum(doc->ChunkEnd.Pos, DT_ChunkEndID, pos, len);
+    }
+    case CT_paragraph: {
+      if (doc->ChunkStart.ID == nullptr || doc->ChunkEnd.ID == nullptr) return fail_write(len);
+      char* pos = writeAny(doc->DocumentID, DT_DocumentIDChunk, buffer, len);
+      pos = writeString(doc->Type, DT_TYPE, pos, len);
+      pos = writeNum(doc->ChunkCode, DT_ChunkCode, pos, len);
+      pos = writeAny(doc->ChunkStart.ID, DT_ChunkStartID, pos, len);
+      return writeAny(doc->ChunkEnd.ID, DT_ChunkEndID, pos, len);
+    }
+    default: unknown_chunk(doc);
+  }
+}
+
+char* readDocObj(DocObj** doc, char* buffer) { return read_doc_obj(doc, buffer, readerEnd()); }
+
+char* writeSearchInfo(SearchAPDU* query, char* buffer, long* len) {
+  if (query->QueryType != nullptr && strcmp(query->QueryType, "1") == 0)
+    return writeAny(static_cast<any*>(query->Query), DT_Query, buffer, len);
+  WAISSearch* info = static_cast<WAISSearch*>(query->Query);
+  if (info == nullptr) return buffer;
+  long reserve = 0;
+  char* pos = begin_block(DT_UserInformationLength, buffer, len, reserve);
+  pos = writeString(info->SeedWords, DT_SeedWords, pos, len);
+  if (info->Docs != nullptr)
+    for (size_t i = 0; info->Docs[i] != nullptr; i++) pos = writeDocObj(info->Docs[i], pos, len);
+  pos = writeNum(info->DateFactor, DT_DateFactor, pos, len);
+  pos = writeString(info->BeginDateRange, DT_BeginDateRange, pos, len);
+  pos = writeString(info->EndDateRange, DT_EndDateRange, pos, len);
+  pos = writeNum(info->MaxDocumentsRetrieved, DT_MaxDocumentsRetrieved, pos, len);
+  return end_block(DT_UserInformationLength, buffer, pos, reserve, len);
+}
+
+char* readSearchInfo(void** info, char* buffer) {
+  WAISSearch* q = makeWAISSearch(nullptr, nullptr, nullptr, -1, nullptr, nullptr, -1);
+  char* pos = read_block(buffer, [q](data_tag tag, char* at, char* bodyEnd) -> char* {
+    switch (tag) {
+      case DT_SeedWords: return read_text(&q->SeedWords, at);
+      case DT_DateFactor: return readNum(&q->DateFactor, at);
+      case DT_BeginDateRange: return read_text(&q->BeginDateRange, at);
+      case DT_EndDateRange: return read_text(&q->EndDateRange, at);
+      case DT_MaxDocumentsRetrieved: return readNum(&q->MaxDocumentsRetrieved, at);
+      case DT_DocumentID:
+      case DT_DocumentIDChunk: {
+        DocObj* doc = nullptr;
+        char* next = read_doc_obj(&doc, at, bodyEnd);
+        if (next != nullptr) q->Docs = append(q->Docs, doc);
+        return next;
+      }
+      default: return nullptr;
+    }
+  });
+  if (pos == nullptr) {
+    freeWAISSearch(q);
+    return nullptr;
+  }
+  *info = q;
+  return pos;
+}
+
+// ---- search response records -----------------------------------------------------------------------------------
+
+WAISDocumentHeader* makeWAISDocumentHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
+                                           int32_t docLength, int32_t lines, char** types, char* source,
+                                           char* date, char* headline, char* originCity) {
+  WAISDocumentHeader* r = static_cast<WAISDocumentHeader*>(fs_malloc(sizeof(WAISDocumentHeader)));
+  *r = WAISDocumentHeader{docID, versionNumber, score, bestMatch, docLength, lines, types, source, date, headline,
+                          originCity};
+  return r;
+}
+
+void freeWAISDocumentHeader(WAISDocumentHeader* header) {
+  if (header == nullptr) return;
+  freeAny(header->DocumentID);
+  free_texts(header->Types);
+  fs_free(header->Source);
+  fs_free(header->Date);
+  fs_free(header->Headline);
+  fs_free(header->OriginCity);
+  fs_free(header);
+}
+
+char* writeWAISDocumentHeader(WAISDocumentHeader* header, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentHeaderGroup, fields_of(header), buffer, len);
+}
+
+char* readWAISDocumentHeader(WAISDocumentHeader** header, char* buffer) {
+  return read_record(header, buffer, freeWAISDocumentHeader);
+}
+
+WAISDocumentShortHeader* makeWAISDocumentShortHeader(any* docID, int32_t versionNumber, int32_t score,
+                                                     int32_t bestMatch, int32_t docLength, int32_t lines) {
+  WAISDocumentShortHeader* r = static_cast<WAISDocumentShortHeader*>(fs_malloc(sizeof(WAISDocumentShortHeader)));
+  *r = WAISDocumentShortHeader{docID, versionNumber, score, bestMatch, docLength, lines};
+  return r;
+}
+
+void freeWAISDocumentShortHeader(WAISDocumentShortHeader* header) {
+  if (header == nullptr) return;
+  freeAny(header->DocumentID);
+  fs_free(header);
+}
+
+char* writeWAISDocumentShortHeader(WAISDocumentShortHeader* header, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentShortHeaderGroup, fields_of(header), buffer, len);
+}
+
+char* readWAISDocumentShortHeader(WAISDocumentShortHeader** header, char* buffer) {
+  return read_record(header, buffer, freeWAISDocumentShortHeader);
+}
+
+WAISDocumentLongHeader* makeWAISDocumentLongHeader(any* docID, int32_t versionNumber, int32_t score,
+                                                   int32_t bestMatch, int32_t docLength, int32_t lines,
+                                                   char** types, char* source, char* date, char* headline,
+                                                   char* originCity, char* stockCodes, char* companyCodes,
+                                                   char* industryCodes) {
+  WAISDocumentLongHeader* r = static_cast<WAISDocumentLongHeader*>(fs_malloc(sizeof(WAISDocumentLongHeader)));
+  *r = WAISDocumentLongHeader{docID,  versionNumber, score,    bestMatch,  docLength,    lines,       types,
+                              source, date,          headline, originCity, stockCodes, companyCodes, industryCodes};
+  return r;
+}
+
+void freeWAISDocumentLongHeader(WAISDocumentLongHeader* header) {
+  if (header == nullptr) return;
+  freeAny(header->DocumentID);
+  free_texts(header->Types);
+  fs_free(header->Source);
+  fs_free(header->Date);
+  fs_free(header->Headline);
+  fs_free(header->OriginCity);
+  fs_free(header->StockCodes);
+  fs_free(header->CompanyCodes);
+  fs_free(header->IndustryCodes);
+  fs_free(header);
+}
+
+char* writeWAISDocumentLongHeader(WAISDocumentLongHeader* header, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentLongHeaderGroup, fields_of(header), buffer, len);
+}
+
+char* readWAISDocumentLongHeader(WAISDocumentLongHeader** header, char* buffer) {
+  return read_record(header, buffer, freeWAISDocumentLongHeader);
+}
+
+WAISDocumentText* makeWAISDocumentText(any* docID, int32_t versionNumber, any* documentText) {
+  WAISDocumentText* r = static_cast<WAISDocumentText*>(fs_malloc(sizeof(WAISDocumentText)));
+  *r = WAISDocumentText{docID, versionNumber, documentText};
+  return r;
+}
+
+void freeWAISDocumentText(WAISDocumentText* text) {
+  if (text == nullptr) return;
+  freeAny(text->DocumentID);
+  freeAny(text->DocumentText);
+  fs_free(text);
+}
+
+char* writeWAISDocumentText(WAISDocumentText* text, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentTextGroup, fields_of(text), buffer, len);
+}
+
+char* readWAISDocumentText(WAISDocumentText** text, char* buffer) {
+  return read_record(text, buffer, freeWAISDocumentText);
+}
+
+WAISDocumentHeadlines* makeWAISDocumentHeadlines(any* docID, int32_t versionNumber, char* source, char* date,
+                                                 char* headline, char* originCity) {
+  WAISDocumentHeadlines* r = static_cast<WAISDocumentHeadlines*>(fs_malloc(sizeof(WAISDocumentHeadlines)));
+  *r = WAISDocumentHeadlines{docID, versionNumber, source, date, headline, originCity};
+  return r;
+}
+
+void freeWAISDocumentHeadlines(WAISDocumentHeadlines* headline) {
+  if (headline == nullptr) return;
+  freeAny(headline->DocumentID);
+  fs_free(headline->Source);
+  fs_free(headline->Date);
+  fs_free(headline->Headline);
+  fs_free(headline->OriginCity);
+  fs_free(headline);
+}
+
+char* writeWAISDocumentHeadlines(WAISDocumentHeadlines* headline, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentHeadlineGroup, fields_of(headline), buffer, len);
+}
+
+char* readWAISDocumentHeadlines(WAISDocumentHeadlines** headline, char* buffer) {
+  return read_record(headline, buffer, freeWAISDocumentHeadlines);
+}
+
+WAISDocumentCodes* makeWAISDocumentCodes(any* docID, int32_t versionNumber, char* stockCodes, char* companyCodes,
+                                         char* industryCodes) {
+  WAISDocumentCodes* r = static_cast<WAISDocumentCodes*>(fs_malloc(sizeof(WAISDocumentCodes)));
+  *r = WAISDocumentCodes{docID, versionNumber, stockCodes, companyCodes, industryCodes};
+  return r;
+}
+
+void freeWAISDocumentCodes(WAISDocumentCodes* doc) {
+  if (doc == nullptr) return;
+  freeAny(doc->DocumentID);
+  fs_free(doc->StockCodes);
+  fs_free(doc->CompanyCodes);
+  fs_free(doc->IndustryCodes);
+  fs_free(doc);
+}
+
+char* writeWAISDocumentCodes(WAISDocumentCodes* doc, char* buffer, long* len) {
+  return write_doc_block(DT_DocumentCodeGroup, fields_of(doc), buffer, len);
+}
+
+char* readWAISDocumentCodes(WAISDocumentCodes** doc, char* buffer) {
+  return read_record(doc, buffer, freeWAISDocumentCodes);
+}
+
+// ---- search response information ----------------------------------------------------------------------------------
+
+WAISSearchResponse* makeWAISSearchResponse(char* seedWordsUsed, WAISDocumentHeader** docHeaders,
+                                           WAISDocumentShortHeader** shortHeaders,
+                                           WAISDocumentLongHeader** longHeaders, WAISDocumentText** text,
+                                           WAISDocumentHeadlines** headlines, WAISDocumentCodes** codes,
+                                           diagnosticRecord** diagnostics) {
+  WAISSearchResponse* r = static_cast<WAISSearchResponse*>(fs_malloc(sizeof(WAISSearchResponse)));
+  *r = WAISSearchResponse{seedWordsUsed, docHeaders, shortHeaders, longHeaders, text, headlines, codes, diagnostics};
+  return r;
+}
+
+void cleanUpWaisSearchResponse(char* buf, char* seedWordsUsed, WAISDocumentHeader** docHeaders,
+                               WAISDocumentShortHeader** shortHeaders, WAISDocumentLongHeader** longHeaders,
+                               WAISDocumentText** text, WAISDocumentHeadlines** headlines,
+                               WAISDocumentCodes** codes, diagnosticRecord** diagnostics) {
+  if (buf != nullptr) return;
+  fs_free(seedWordsUsed);
+  free_records(docHeaders, freeWAISDocumentHeader);
+  free_records(shortHeaders, freeWAISDocumentShortHeader);
+  free_records(longHeaders, freeWAISDocumentLongHeader);
+  free_records(text, freeWAISDocumentText);
+  free_records(headlines, freeWAISDocumentHeadlines);
+  free_records(codes, freeWAISDocumentCodes);
+  free_records(diagnostics, freeDiag);
+}
+
+void freeWAISSearchResponse(WAISSearchResponse* response) {
+  if (response == nullptr) return;
+  cleanUpWaisSearchResponse(nullptr, response->SeedWordsUsed, response->DocHeaders, response->ShortHeaders,
+                            response->LongHeaders, response->Text, response->Headlines, response->Codes,
+                            response->Diagnostics);
+  fs_free(response);
+}
+
+char* writeSearchResponseInfo(SearchResponseAPDU* queryResponse, char* buffer, long* len) {
+  WAISSearchResponse* r = static_cast<WAISSearchResponse*>(queryResponse->DatabaseDiagnosticRecords);
+  if (r == nullptr) return buffer;
+  long reserve = 0;
+  char* pos = begin_block(DT_UserInformationLength, buffer, len, reserve);
+  pos = writeString(r->SeedWordsUsed, DT_SeedWordsUsed, pos, len);
+  pos = write_records(r->DocHeaders, DT_DocumentHeaderGroup, pos, len);
+  pos = write_records(r->ShortHeaders, DT_DocumentShortHeaderGroup, pos, len);
+  pos = write_records(r->LongHeaders, DT_DocumentLongHeaderGroup, pos, len);
+  pos = write_records(r->Text, DT_DocumentTextGroup, pos, len);
+  pos = write_records(r->Headlines, DT_DocumentHeadlineGroup, pos, len);
+  pos = write_records(r->Codes, DT_DocumentCodeGroup, pos, len);
+  if (r->Diagnostics != nullptr)
+    for (size_t i = 0; r->Diagnostics[i] != nullptr; i++) pos = writeDiag(r->Diagnostics[i], pos, len);
+  return end_block(DT_UserInformationLength, buffer, pos, reserve, len);
+}
+
+char* readSearchResponseInfo(void** info, char* buffer) {
+  WAISSearchResponse r{};
+  auto take = [](auto& list, auto* record, char* next) {
+    if (next != nullptr) list = append(list, record);
+    return next;
+  };
+  char* pos = read_block(buffer, [&r, &take](data_tag tag, char* at, char*) -> char* {
+    switch (tag) {
+      case DT_SeedWordsUsed: return read_text(&r.SeedWordsUsed, at);
+      case DT_DatabaseDiagnosticRecords: {
+        diagnosticRecord* d = nullptr;
+        char* next = readDiag(&d, at);
+        return take(r.Diagnostics, d, next);
+      }
+      case DT_DocumentHeaderGroup: {
+        WAISDocumentHeader* h = nullptr;
+        char* next = readWAISDocumentHeader(&h, at);
+        return take(r.DocHeaders, h, next);
+      }
+      case DT_DocumentShortHeaderGroup: {
+        WAISDocumentShortHeader* h = nullptr;
+        char* next = readWAISDocumentShortHeader(&h, at);
+        return take(r.ShortHeaders, h, next);
+      }
+      case DT_DocumentLongHeaderGroup: {
+        WAISDocumentLongHeader* h = nullptr;
+        char* next = readWAISDocumentLongHeader(&h, at);
+        return take(r.LongHeaders, h, next);
+      }
+      case DT_DocumentTextGroup: {
+        WAISDocumentText* t = nullptr;
+        char* next = readWAISDocumentText(&t, at);
+        return take(r.Text, t, next);
+      }
+      case DT_DocumentHeadlineGroup: {
+        WAISDocumentHeadlines* h = nullptr;
+        char* next = readWAISDocumentHeadlines(&h, at);
+        return take(r.Headlines, h, next);
+      }
+      case DT_DocumentCodeGroup: {
+        WAISDocumentCodes* c = nullptr;
+        char* next = readWAISDocumentCodes(&c, at);
+        return take(r.Codes, c, next);
+      }
+      default: return nullptr;
+    }
+  });
+  cleanUpWaisSearchResponse(pos, r.SeedWordsUsed, r.DocHeaders, r.ShortHeaders, r.LongHeaders, r.Text, r.Headlines,
+                            r.Codes, r.Diagnostics);
+  if (pos == nullptr) return nullptr;
+  *info = makeWAISSearchResponse(r.SeedWordsUsed, r.DocHeaders, r.ShortHeaders, r.LongHeaders, r.Text, r.Headlines,
+                                 r.Codes, r.Diagnostics);
+  return pos;
+}
+
+// ---- WAIS text query ---------------------------------------------------------------------------------------------
+
+query_term** makeWAISQueryTerms(DocObj** docs) {
+  if (docs == nullptr) return nullptr;
+  query_term** terms = static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
+  for (size_t k = 0; docs[k] != nullptr; k++) {
+    DocObj* doc = docs[k];
+    any* type = stringToAny(doc->Type);
+    terms = add_term(terms, value_term("un", "re", doc->DocumentID));
+    if (type != nullptr) {
+      terms = add_term(terms, value_term("wt", "re", type));
+      terms = add_term(terms, makeOperatorTerm(OP_AND));
+    }
+    if (doc->ChunkCode != CT_document) {
+      const char* use = doc->ChunkCode == CT_byte ? "wb" : doc->ChunkCode == CT_line ? "wl" : "wp";
+      bool ids = doc->ChunkCode == CT_paragraph;
+      any* start = ids ? doc->ChunkStart.ID : position_text(doc->ChunkStart.Pos);
+      any* end = ids ? doc->ChunkEnd.ID : position_text(doc->ChunkEnd.Pos);
+      terms = add_term(terms, value_term(use, "ro", start));
+      terms = add_term(terms, makeOperatorTerm(OP_AND));
+      terms = add_term(terms, value_term(use, "rl", end));
+      terms = add_term(terms, makeOperatorTerm(OP_AND));
+      if (!ids) {
+        freeAny(start);
+        freeAny(end);
+      }
+    }
+    freeAny(type);
+    if (k > 0) terms = add_term(terms, makeOperatorTerm(OP_OR));
+  }
+  return terms;
+}
+
+any* makeWAISTextQuery(DocObj** docs) {
+  query_term** terms = makeWAISQueryTerms(docs);
+  if (terms == nullptr) return nullptr;
+  any* query = writeQuery(terms);
+  freeQueryTerms(terms);
+  return query;
+}
+
+void CSTFreeWAISTextQuery(any* query) { freeAny(query); }
+
+DocObj** readWAISTextQuery(const any* query) {
+  query_term** terms = readQuery(query);
+  if (terms == nullptr) return nullptr;
+  DocObj** docs = static_cast<DocObj**>(fs_malloc(sizeof(DocObj*)));
+  DocObj* current = nullptr;
+  unsigned seen = 0;  // bit 1: the current part's start, bit 2: its end
+  bool ok = true;
+  for (size_t i = 0; ok && terms[i] != nullptr; i++) {
+    const query_term* qt = terms[i];
+    if (qt->TermType == TT_Operator) {
+      ok = qt->Operator[0] == 'a' || qt->Operator[0] == 'o';
+    } else if (qt->TermType != TT_Attribute || qt->Term == nullptr) {
+      ok = false;
+    } else if (strcmp(qt->Use, "un") == 0 && strcmp(qt->Relation, "re") == 0) {
+      ok = current == nullptr || current->ChunkCode == CT_document || seen == 3;
+      current = new_doc_obj(duplicateAny(qt->Term), nullptr, CT_document);
+      docs = append(docs, current);
+      seen = 0;
+    } else if (current == nullptr) {
+      ok = false;
+    } else if (strcmp(qt->Use, "wt") == 0 && strcmp(qt->Relation, "re") == 0 && current->Type == nullptr) {
+      current->Type = anyToString(qt->Term);
+    } else {
+      ok = take_position(current, qt, seen);
+    }
+  }
+  if (ok && current != nullptr && current->ChunkCode != CT_document && seen != 3) ok = false;
+  freeQueryTerms(terms);
+  if (!ok) {
+    freeDocObjList(docs);
+    return nullptr;
+  }
+  return docs;
+}

@@ -1,0 +1,195 @@
+// ztype1.cpp: type-1 query terms: making and freeing them, measuring and writing a term
+// sequence into one any of exactly its size, and reading an encoded sequence back.
+#include "ir/ztype1.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ir/cutil.h"
+#include "ir/panic.h"
+
+namespace {
+
+constexpr size_t ATTRIBUTE_TEXT_SIZE = 18;  // six two-character codes, five blanks, the NUL
+
+[[noreturn]] void unknown_term(const query_term* qt) {
+  panic("Implementation error: Unknown term type %ld", static_cast<long>(qt->TermType));
+}
+
+// The six codes joined by single blanks (at most 17 characters).
+void attribute_text(const query_term* qt, char (&text)[ATTRIBUTE_TEXT_SIZE]) {
+  snprintf(text, sizeof text, "%.2s %.2s %.2s %.2s %.2s %.2s", qt->Use, qt->Relation, qt->Position, qt->Structure,
+           qt->Truncation, qt->Completeness);
+}
+
+// Splits an attribute list into its six codes (1 or 2 characters each, single blanks between).
+bool parse_attributes(const char* text, query_term* qt) {
+  char* codes[6] = {qt->Use, qt->Relation, qt->Position, qt->Structure, qt->Truncation, qt->Completeness};
+  const char* p = text;
+  for (int i = 0; i < 6; i++) {
+    size_t n = 0;
+    while (p[n] != '\0' && p[n] != ' ') n++;
+    if (n < 1 || n > 2) return false;
+    memcpy(codes[i], p, n);
+    codes[i][n] = '\0';
+    p += n;
+    if (i < 5) {
+      if (*p != ' ') return false;
+      p++;
+    }
+  }
+  return *p == '\0';
+}
+
+query_term* new_term(int32_t kind) {
+  query_term* qt = static_cast<query_term*>(fs_malloc(sizeof(query_term)));
+  qt->TermType = kind;
+  return qt;
+}
+
+}  // namespace
+
+query_term* makeAttributeTerm(const char* use, const char* relation, const char* position, const char* structure,
+                              const char* truncation, const char* completeness, const any* term) {
+  query_term* qt = new_term(TT_Attribute);
+  fs_strlcpy(qt->Use, use, sizeof qt->Use);
+  fs_strlcpy(qt->Relation, relation, sizeof qt->Relation);
+  fs_strlcpy(qt->Position, position, sizeof qt->Position);
+  fs_strlcpy(qt->Structure, structure, sizeof qt->Structure);
+  fs_strlcpy(qt->Truncation, truncation, sizeof qt->Truncation);
+  fs_strlcpy(qt->Completeness, completeness, sizeof qt->Completeness);
+  qt->Term = duplicateAny(term);
+  return qt;
+}
+
+query_term* makeResultSetTerm(const any* resultSet) {
+  query_term* qt = new_term(TT_ResultSetID);
+  qt->ResultSetID = duplicateAny(resultSet);
+  return qt;
+}
+
+query_term* makeOperatorTerm(const char* operatorCode) {
+  query_term* qt = new_term(TT_Operator);
+  fs_strlcpy(qt->Operator, operatorCode, sizeof qt->Operator);
+  return qt;
+}
+
+void freeTerm(query_term* qt) {
+  if (qt == nullptr) return;
+  switch (qt->TermType) {
+    case TT_Attribute: freeAny(qt->Term); break;
+    case TT_ResultSetID: freeAny(qt->ResultSetID); break;
+    case TT_Operator: break;
+    default: unknown_term(qt);
+  }
+  fs_free(qt);
+}
+
+void freeQueryTerms(query_term** terms) {
+  if (terms != nullptr)
+    for (size_t i = 0; terms[i] != nullptr; i++) freeTerm(terms[i]);
+  fs_free(terms);
+}
+
+// Measured from the term's own codes: for two-character codes this is the size of the fixed
+// pattern "11 22 33 44 55 66", and shorter codes can never leave unwritten bytes behind.
+uint32_t getQueryTermSize(query_term* qt) {
+  switch (qt->TermType) {
+    case TT_Attribute: {
+      char text[ATTRIBUTE_TEXT_SIZE];
+      attribute_text(qt, text);
+      return writtenStringSize(DT_AttributeList, text) + writtenAnySize(DT_Term, qt->Term);
+    }
+    case TT_ResultSetID: return writtenAnySize(DT_ResultSetID, qt->ResultSetID);
+    case TT_Operator: return writtenStringSize(DT_Operator, qt->Operator);
+    default: unknown_term(qt);
+  }
+}
+
+char* writeQueryTerm(query_term* qt, char* buffer, long* len) {
+  switch (qt->TermType) {
+    case TT_Attribute: {
+      char text[ATTRIBUTE_TEXT_SIZE];
+      attribute_text(qt, text);
+      char* pos = writeString(text, DT_AttributeList, buffer, len);
+      return writeAny(qt->Term, DT_Term, pos, len);
+    }
+    case TT_ResultSetID: return writeAny(qt->ResultSetID, DT_ResultSetID, buffer, len);
+    case TT_Operator: return writeString(qt->Operator, DT_Operator, buffer, len);
+    default: unknown_term(qt);
+  }
+}
+
+any* writeQuery(query_term** terms) {
+  if (terms == nullptr) return nullptr;
+  uint64_t total = 0;
+  for (size_t i = 0; terms[i] != nullptr; i++) total += getQueryTermSize(terms[i]);
+  char* bytes = static_cast<char*>(fs_malloc(total));
+  long room = static_cast<long>(total);
+  char* pos = bytes;
+  for (size_t i = 0; terms[i] != nullptr && pos != nullptr; i++) pos = writeQueryTerm(terms[i], pos, &room);
+  if (pos == nullptr) {
+    fs_free(bytes);
+    return nullptr;
+  }
+  return makeAny(static_cast<uint32_t>(pos - bytes), bytes);
+}
+
+char* readQueryTerm(query_term** qt, char* buffer) {
+  query_term* term = nullptr;
+  char* pos = nullptr;
+  switch (peekTag(buffer)) {
+    case DT_AttributeList: {
+      char* text = nullptr;
+      pos = readString(&text, buffer);
+      if (pos == nullptr) return nullptr;
+      term = new_term(TT_Attribute);
+      bool ok = parse_attributes(text, term);
+      fs_free(text);
+      pos = ok ? readAny(&term->Term, pos) : nullptr;
+      break;
+    }
+    case DT_ResultSetID:
+      term = new_term(TT_ResultSetID);
+      pos = readAny(&term->ResultSetID, buffer);
+      break;
+    case DT_Operator: {
+      char* text = nullptr;
+      pos = readString(&text, buffer);
+      if (pos == nullptr) return nullptr;
+      term = new_term(TT_Operator);
+      if (strlen(text) == 1)
+        term->Operator[0] = text[0];
+      else
+        pos = nullptr;
+      fs_free(text);
+      break;
+    }
+    default: return nullptr;
+  }
+  if (pos == nullptr) {
+    freeTerm(term);
+    return nullptr;
+  }
+  *qt = term;
+  return pos;
+}
+
+query_term** readQuery(const any* query) {
+  if (query == nullptr || (query->bytes == nullptr && query->size > 0)) return nullptr;
+  char* pos = query->bytes;
+  char* end = pos == nullptr ? nullptr : pos + query->size;
+  char* previous = setReaderEnd(end);
+  query_term** terms = static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
+  while (pos != nullptr && pos < end) {
+    query_term* qt = nullptr;
+    pos = readQueryTerm(&qt, pos);
+    if (pos != nullptr) terms = reinterpret_cast<query_term**>(appendToList(reinterpret_cast<void**>(terms), qt));
+  }
+  setReaderEnd(previous);
+  if (pos == nullptr && end != nullptr) {
+    freeQueryTerms(terms);
+    return nullptr;
+  }
+  return terms;
+}
