@@ -1,0 +1,140 @@
+// weir.h: the records of the weir WAIS server (documents, databases, the index, the server's
+// settings and one client connection) and the operations of its parts: indexing and scoring
+// (index.cpp), answering one request (answer.cpp) and serving connections (serve.cpp).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// ---- the index ------------------------------------------------------------------------------
+
+// One document of a database, held in memory with its words counted.
+struct WeirDocument {
+  std::string id;        // the DocumentID bytes: "<number>:<database>/<file name>"
+  std::string database;  // the database it belongs to
+  std::string name;      // its file name
+  std::string type;      // TEXT, WSRC, GIF, JPEG, BMP or BINARY
+  std::string headline;  // the first non-blank line of a text, else the file name
+  std::string date;      // modification date, yyyymmdd
+  std::string bytes;     // the whole content
+  std::vector<long> line_starts;  // offset of each line's first byte (texts only)
+  std::vector<std::string> feedback_terms;  // its most telling words, for relevance feedback
+};
+
+// One posting: a document (index into WeirIndex::docs) and how often a word occurs in it.
+struct WeirPosting {
+  size_t doc;
+  int count;
+};
+
+struct WeirDatabase {
+  std::string name;
+  std::string directory;  // the directory it was read from; empty for the directory of servers
+  bool of_servers;        // the directory-of-servers database
+  std::vector<size_t> docs;  // its documents, in file-name order
+  std::unordered_map<std::string, std::vector<WeirPosting>> postings;
+};
+
+struct WeirIndex {
+  std::vector<WeirDocument> docs;  // every document of every database; the number in an id
+  std::vector<WeirDatabase> dbs;
+};
+
+// One scored document of a search answer.
+struct WeirMatch {
+  size_t doc;
+  long score;  // 1..1000, the best match 1000
+};
+
+// Longest headline kept (bytes); the client shows headlines in 128-byte fields.
+constexpr size_t WEIR_HEADLINE_SIZE = 120;
+// Words per document kept for relevance feedback.
+constexpr size_t WEIR_FEEDBACK_TERMS = 32;
+
+// Splits text into lower-case words of letters and digits (2 to 64 characters), in order.
+std::vector<std::string> weir_words(const char* text, size_t length);
+
+// Reads every plain file of `directory` (hidden files skipped, in file-name order) as database
+// `name`. 0 with a message in `error` when the directory cannot be read or a name is taken.
+int weir_add_database(WeirIndex* index, const std::string& name, const std::string& directory, std::string* error);
+// Adds the directory of servers `name`: one WSRC document, a source description pointing at
+// host:port, for every database added before it.
+int weir_add_directory(WeirIndex* index, const std::string& name, const std::string& host, long port, std::string* error);
+// Adds one document with the given content to database `db` (the type follows from the file
+// name and the content; `mtime` gives the date). Used by the two operations above.
+void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& file_name, std::string bytes, long long mtime);
+// Computes the feedback terms of every document; call once after the last database is added.
+void weir_finish_index(WeirIndex* index);
+
+// The database of that name, or NULL.
+const WeirDatabase* weir_find_database(const WeirIndex* index, const char* name);
+// The document whose id is exactly these bytes, or NULL.
+const WeirDocument* weir_find_document(const WeirIndex* index, const char* id, size_t size);
+
+// Scores the documents of `db` against the seed words, raised by the words of the feedback
+// documents; the matches best first (ties in file-name order), at most `max_docs`. The seed
+// words that occur in the database are joined by blanks into `used`.
+std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* db, const char* seed_words,
+                                   const std::vector<const WeirDocument*>& feedback, long max_docs,
+                                   std::string* used);
+
+// ---- the server -------------------------------------------------------------------------------
+
+enum WeirFault {
+  FAULT_NONE,
+  FAULT_NOISE,        // 2 junk bytes before every reply header
+  FAULT_DRIBBLE,      // every reply one byte per send
+  FAULT_OVERSIZE,     // search and retrieval replies larger than the client's room
+  FAULT_CLOSE_MID,    // the connection closed half way through every reply
+  FAULT_RESET,        // the connection reset half way through every reply
+  FAULT_REFUSE_INIT,  // init answered with Result 0
+  FAULT_BAD_INIT,     // init answered with an element the init response does not have
+  FAULT_NO_TEXT,      // retrievals answered without text
+  FAULT_BAD_APDU,     // search responses with a tag 5 in their Z39.50 part
+};
+
+// The fault of a --fault name; 0 when the name is unknown.
+int weir_fault_from_name(const char* name, WeirFault* fault);
+
+struct WeirServer {
+  WeirIndex* index;
+  std::string host;
+  long port;          // the port actually listened on
+  long max_record;    // MaximumRecordSize announced in the init response
+  long idle_seconds;  // an idle client is closed after this long
+  WeirFault fault;
+};
+
+// What weir knows about one client connection.
+struct WeirConnection {
+  int fd;
+  char peer[64];    // "address:port" of the client
+  bool initialized;  // an init has been answered
+  long client_room;  // the client's announced message size (max_record until an init)
+};
+
+// Extra bytes an oversize reply carries beyond the client's room.
+constexpr long WEIR_OVERSIZE_EXTRA = 1000;
+// Room a reply buffer needs: the packet header, the largest APDU and the oversize extra.
+long weir_reply_capacity(const WeirServer* server);
+
+// The APDU length of a request header (25 bytes): its first 10 characters, all decimal
+// digits. -1 when they are not.
+long weir_request_length(const char* header);
+
+// Answers one request APDU (`length` bytes at `request`): writes the reply packet (header and
+// APDU) into `reply` (weir_reply_capacity bytes) and returns its length, or -1 when the request
+// is malformed (the connection is then closed). `log` receives the request's log line.
+long weir_answer(const WeirServer* server, WeirConnection* conn, char* request, long length, char* reply,
+                 std::string* log);
+
+// Listens on server->host and server->port (0: a free port, stored back), prints
+// "listening on HOST:PORT" and calls `ready` (to build what needs the port), then serves
+// until SIGTERM or SIGINT. Returns the process exit status.
+int weir_serve(WeirServer* server, int (*ready)(WeirServer*));
+
+// One line on standard error, whole even with many connections writing.
+void weir_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
