@@ -115,8 +115,8 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 
 // The bound every decoder applies to a declared picture size before it makes pbBits
 // (refused with 1003 "Not enough memory." when it fails):
-//  - the pixel buffer (ImageBufferBytes) is at most IMG_MAX_BUFFER_BYTES, 1 GiB, which is
-//    a 16384 x 16384 true-colour picture (268 megapixels) or 1 gigapixel at 8 bits;
+//  - the pixel buffer (ImageBufferBytes) is at most IMG_MAX_BUFFER_BYTES, 1 GiB: a
+//    true-colour picture of 357 megapixels (21845 x 16384) or a gigapixel at 8 bits;
 //  - and it is at most IMG_FILL_ALLOWANCE_BYTES (16 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
 //    (8192) bytes for every byte of the file (cbFile). No coding of the three formats
 //    fills more than a few thousand pixel bytes per byte of data (LZW at most 4096 pixels

@@ -1,0 +1,132 @@
+// The image record: a new record's fields, row strides, the format names, the message
+// table and its "not found" form, and the picture-size bound of the decoders.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#include "viewer/image/imagerec.h"
+#include "viewer/image/messages.h"
+
+TEST(ImageRecord, NewRecordHasTheFixedHeaderFieldsAndZeroElsewhere)
+{
+    ImageRecord *pimg = AllocImageRecord();
+    ASSERT_NE(pimg, nullptr);
+    EXPECT_EQ(pimg->bmi.hdr.cbFix, 64u);
+    EXPECT_EQ(pimg->bmi.hdr.cPlanes, 1);
+    EXPECT_EQ(pimg->bmi.hdr.cBitCount, 8);
+    ImageRecord zero = {};
+    zero.bmi.hdr.cbFix = 64;
+    zero.bmi.hdr.cPlanes = 1;
+    zero.bmi.hdr.cBitCount = 8;
+    EXPECT_EQ(memcmp(pimg, &zero, sizeof(ImageRecord)), 0);
+    FreeImageRecord(pimg);
+    FreeImageRecord(nullptr);
+}
+
+TEST(ImageRecord, LayoutStartsWithTheBitmapHeaderAndColourTable)
+{
+    EXPECT_EQ(offsetof(ImageRecord, bmi), 0u);
+    EXPECT_EQ(offsetof(BITMAPINFO2, argbColor), 64u);
+    EXPECT_EQ(offsetof(ImageRecord, aulColorUse), 64u + 1024u);
+}
+
+TEST(ImageRecord, FreeReleasesAllBuffers)
+{
+    // Run under LeakSanitizer: the three buffers go with the record.
+    ImageRecord *pimg = AllocImageRecord();
+    pimg->pbBits = (PBYTE)malloc(10);
+    pimg->pbOriginal = (PBYTE)malloc(10);
+    pimg->pbFullColor = (PBYTE)malloc(10);
+    FreeImageRecord(pimg);
+}
+
+TEST(ImageRecord, StridesPadRowsToFourBytes)
+{
+    struct {
+        ULONG cx, cBits, cb;
+    } cases[] = {{3, 24, 12}, {5, 8, 8}, {1, 24, 4}, {1, 8, 4}, {4, 8, 4}, {4, 24, 12}, {0, 8, 0}, {0, 24, 0}};
+    for (auto c : cases)
+        EXPECT_EQ(ImageStride(c.cx, c.cBits), c.cb) << c.cx << " " << c.cBits;
+    EXPECT_EQ(ImageBufferBytes(65535, 65535, 24), 196608ull * 65535);
+    EXPECT_EQ(ImageBufferBytes(0xFFFFFFFF, 2, 24), (((uint64_t)0xFFFFFFFF * 3 + 3) & ~3ull) * 2);
+}
+
+TEST(ImageRecord, FormatNames)
+{
+    const char *apsz[] = {"Bitmap", "Pointer", "Icon", "GIF87a", "GIF89a", "JFIF"};
+    for (ULONG i = 0; i < 6; i++)
+        EXPECT_STREQ(ImageFormatName(i), apsz[i]);
+    EXPECT_STREQ(ImageFormatName(6), "");
+}
+
+TEST(ImageMessages, TextsById)
+{
+    struct {
+        ULONG id;
+        const char *psz;
+    } cases[] = {
+        {1000, "Cannot open input file."},
+        {1001, "Cannot open output file."},
+        {1002, "Unrecognized file format."},
+        {1003, "Not enough memory."},
+        {1005, "File write error."},
+        {1006, "File read error."},
+        {1007, "Data overrun (superfluous pixel data)."},
+        {1008, "Unexpected end of file."},
+        {1009, "Unknown compression method."},
+        {1010, "Data integrity error."},
+        {1011, "Data incomplete (missing pixel data)."},
+        {1012, "Debug message, please inform author!"},
+        {1013, "Message %08X not found."},
+        {1014, "Error in JPEG data"},
+        {1100, "Reading..."},
+        {1101, "Decompressing..."},
+        {1102, "Quantizing..."},
+        {1103, "Decoding..."},
+        {1104, "Analyzing..."},
+        {1105, "Converting..."},
+        {1200, "Bogus JPEG colorspace"},
+        {1223, "Premature EOF in JPEG file"},
+        {1235, "Output must be grayscale or RGB"},
+        {2000, "You have changed a setting that cannot be activated while Ogle is running. Please restart Ogle "
+               "to enable the new settings."},
+    };
+    for (auto c : cases)
+        EXPECT_STREQ(ImageMessageText(c.id), c.psz) << c.id;
+    for (ULONG id : {0u, 999u, 1004u, 1015u, 1099u, 1106u, 1199u, 1236u, 1999u, 2001u, 9000u})
+        EXPECT_EQ(ImageMessageText(id), nullptr) << id;
+}
+
+TEST(ImageMessages, IdWithoutTextIsShownAsNotFound)
+{
+    char sz[64];
+    EXPECT_STREQ(FormatImageMessage(1004, sz, sizeof(sz)), "Message 000003EC not found.");
+    EXPECT_STREQ(FormatImageMessage(0xABCDEF12, sz, sizeof(sz)), "Message ABCDEF12 not found.");
+    EXPECT_STREQ(FormatImageMessage(1008, sz, sizeof(sz)), "Unexpected end of file.");
+    char szSmall[8];
+    EXPECT_STREQ(FormatImageMessage(1008, szSmall, sizeof(szSmall)), "Unexpec");
+}
+
+TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold)
+{
+    // The 35-byte GIF declaring 65535 x 65535.
+    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 35));
+    // 4 GB is refused whatever the file size.
+    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 0xFFFFFFFF));
+    // Beyond the absolute bound of 1 GiB, also with a huge file.
+    EXPECT_TRUE(ImageSizeAcceptable(21845, 16384, 24, 0xFFFFFFFF));
+    EXPECT_FALSE(ImageSizeAcceptable(21845, 16385, 24, 0xFFFFFFFF));
+    EXPECT_TRUE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF));
+    EXPECT_FALSE(ImageSizeAcceptable(32768, 32769, 8, 0xFFFFFFFF));
+    // The allowance for small files: 16 MiB.
+    EXPECT_TRUE(ImageSizeAcceptable(4096, 4096, 8, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(4096, 4097, 8, 0));
+    // 8192 bytes of picture per byte of file: a 12-megapixel true-colour picture needs
+    // a file of at least (36 MB - 16 MiB) / 8192 bytes.
+    ULONG cbMin = (ULONG)((ImageBufferBytes(4000, 3000, 24) - IMG_FILL_ALLOWANCE_BYTES + 8191) / 8192);
+    EXPECT_TRUE(ImageSizeAcceptable(4000, 3000, 24, cbMin));
+    EXPECT_FALSE(ImageSizeAcceptable(4000, 3000, 24, cbMin - 1));
+    // Pictures without pixels, and widths whose stride would wrap in 32 bits.
+    EXPECT_TRUE(ImageSizeAcceptable(0, 100000, 24, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(0xFFFFFFFF, 1, 24, 0xFFFFFFFF));
+}
