@@ -66,6 +66,11 @@ struct GifToolCase {
     std::vector<std::string> argv; // the command; "OUT" is replaced by the file to write
 };
 
+void PrintTo(const GifToolCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
+
 class GifAgainstGiftopnm : public testing::TestWithParam<GifToolCase> {};
 
 TEST_P(GifAgainstGiftopnm, PixelsEqualGiftopnm)
@@ -188,6 +193,11 @@ struct InterlaceCase {
     std::vector<BYTE> rowValues; // value of image rows 0..cy-1 when pixels 0,1,2,... arrive in order
 };
 
+void PrintTo(const InterlaceCase &c, std::ostream *os)
+{
+    *os << "height " << c.cy;
+}
+
 class GifInterlace : public testing::TestWithParam<InterlaceCase> {};
 
 TEST_P(GifInterlace, RowsLandInPassOrder)
@@ -202,8 +212,8 @@ TEST_P(GifInterlace, RowsLandInPassOrder)
     EXPECT_EQ(Pixels(rec.p), c.rowValues);
 }
 
-// Heights 1 and 2 have rows only in the first (and for 2 the last) pass; 5 uses all four
-// passes (rows 0, 4 | - | 2 | 1, 3); 9 has rows 0, 8 | 4 | 2, 6 | 1, 3, 5, 7.
+// Heights 1 and 2 have rows only in the first (and for 2 the last) pass; 5 has rows
+// 0 | 4 | 2 | 1, 3; 9 has rows 0, 8 | 4 | 2, 6 | 1, 3, 5, 7.
 INSTANTIATE_TEST_SUITE_P(Heights, GifInterlace,
                          testing::Values(InterlaceCase{1, {0}}, InterlaceCase{2, {0, 1}},
                                          InterlaceCase{5, {0, 3, 2, 0, 1}},
@@ -411,6 +421,11 @@ struct GifFailureCase {
     ULONG ulError;
     bool fBits; // pbBits allocated
 };
+
+void PrintTo(const GifFailureCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
 
 class GifFailure : public testing::TestWithParam<GifFailureCase> {};
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,16 @@ TEST(LoaderOpen, MissingFilesGive1000)
     EXPECT_EQ(pimg, nullptr);
 }
 
+TEST(LoaderOpen, PipeIsRefusedWithoutWaiting)
+{
+    ScratchDir dir;
+    std::string strFifo = dir.str + "/pipe.gif";
+    ASSERT_EQ(mkfifo(strFifo.c_str(), 0600), 0);
+    ImageRecord *pimg = nullptr;
+    EXPECT_EQ(LoadFile(strFifo, 0, &pimg), MSG_CANNOT_OPEN_INPUT);
+    EXPECT_EQ(pimg, nullptr);
+}
+
 TEST(LoaderOpen, OverlongNameStaysWithinTheFileNameField)
 {
     std::string strName(400, 'x');
@@ -131,6 +143,11 @@ struct DispatchCase {
     std::vector<BYTE> ab;
     ULONG ulError; // the id that shows which decoder (or none) got the file; 0 = a JPEG message
 };
+
+void PrintTo(const DispatchCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
 
 class LoaderDispatch : public testing::TestWithParam<DispatchCase> {};
 
@@ -186,6 +203,23 @@ TEST(LoaderColours, PaletteImageIsAnalysed)
         EXPECT_EQ(PixelAt(pimg, 1, 0), 1);
         FreeImageRecord(pimg);
     }
+}
+
+TEST(LoaderColours, ImageWithoutPixelsLoadsWithNoColours)
+{
+    ScratchDir dir;
+    std::string strPath = dir.str + "/empty.gif";
+    std::vector<BYTE> v;
+    AppendGifHeader(v, "89a", 0, 0, kFour);
+    AppendGifImage(v, 0, 0, false, {}, 2, {4, 5});
+    v.push_back(0x3B);
+    ASSERT_TRUE(WriteFileBytes(strPath, v));
+    ImageRecord *pimg = nullptr;
+    EXPECT_EQ(LoadFile(strPath, 1, &pimg), 0u);
+    ASSERT_NE(pimg, nullptr);
+    EXPECT_EQ(pimg->cColors, 0u);
+    EXPECT_EQ(pimg->cColorsPal, 0u);
+    FreeImageRecord(pimg);
 }
 
 TEST(LoaderColours, PaletteManagerGives236EntriesAtMostToThePalette)

@@ -47,6 +47,11 @@ struct ToolCase {
     int iTolerance;         // largest channel difference allowed
 };
 
+void PrintTo(const ToolCase &c, std::ostream *os)
+{
+    *os << c.pszName;
+}
+
 class OgleDecodeFiles : public testing::TestWithParam<ToolCase> {};
 
 TEST_P(OgleDecodeFiles, WritesThePixelsOfTheIndependentDecoder)
