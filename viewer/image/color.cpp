@@ -304,42 +304,66 @@ void FillInverseBlock(QUANTWORK *pq, int a, int b, int c)
 // ---- Dithered mapping --------------------------------------------------------------
 
 // Maps the pixels, top row first, in serpentine order with Floyd-Steinberg error
-// diffusion. Returns false when the progress callback asked to stop.
+// diffusion, errors in sixteenths. Each pixel's error goes 7/16 to the next pixel of the
+// row, 3/16, 5/16 and 1/16 to the positions below the previous pixel, this pixel and the
+// next one. The share for the next pixel is carried in a register, and each position of
+// the row below is written once, when its last share (from the pixel after it) is
+// known; the sums are the same integers as when every share is added in place.
+// Returns false when the progress callback asked to stop.
 bool MapPixels(QUANTWORK *pq, ImageRecord *pimg)
 {
     ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
     size_t cbIn = ImageStride(cx, 24), cbOut = ImageStride(cx, 8);
     size_t cErr = ((size_t)cx + 2) * 3;
     memset(pq->plErrCur, 0, cErr * sizeof(int32_t));
+    memset(pq->plErrNext, 0, cErr * sizeof(int32_t));
+    uint16_t *pCache = pq->pHist;
     int d = 1; // +1 left to right, -1 right to left
     for (ULONG done = 0; done < cy; done++) {
         ULONG row = cy - 1 - done;
         if (row % 16 == 0 && pimg->pfnProgress && pimg->pfnProgress(done, cy, MSG_PROGRESS_QUANTIZING))
             return false;
-        memset(pq->plErrNext, 0, cErr * sizeof(int32_t));
         const BYTE *pbIn = pimg->pbBits + row * cbIn;
         BYTE *pbOut = pq->pbOut + row * cbOut;
-        int32_t *pCur = pq->plErrCur, *pNext = pq->plErrNext;
-        for (ULONG i = 0; i < cx; i++) {
-            ULONG x = d > 0 ? i : cx - 1 - i;
-            ptrdiff_t p = (ptrdiff_t)(x + 1) * 3; // error position of this pixel
-            ptrdiff_t pf = p + 3 * d, pb = p - 3 * d;
-            int v[3];
-            for (int k = 0; k < 3; k++)
-                v[k] = ClampByte(pbIn[3 * x + k] + ((pCur[p + k] + 8) >> 4));
-            size_t cell = HistIndex(v[0] >> 2, v[1] >> 3, v[2] >> 3);
-            if (pq->pHist[cell] == 0)
-                FillInverseBlock(pq, v[0] >> 2, v[1] >> 3, v[2] >> 3);
-            int idx = pq->pHist[cell] - 1;
+        const int32_t *pCur = pq->plErrCur;
+        int32_t *pNext = pq->plErrNext;
+        ptrdiff_t x = d > 0 ? 0 : (ptrdiff_t)cx - 1;
+        // Carried 7/16 shares, and the open sums of the positions below the previous
+        // pixel (b0) and below this one (b1), per component.
+        int32_t c0 = 0, c1 = 0, c2 = 0;
+        int32_t b00 = 0, b01 = 0, b02 = 0, b10 = 0, b11 = 0, b12 = 0;
+        for (ULONG i = 0; i < cx; i++, x += d) {
+            const ptrdiff_t p = (x + 1) * 3;
+            const BYTE *pb = pbIn + 3 * x;
+            int32_t v0 = ClampByte(pb[0] + ((pCur[p] + c0 + 8) >> 4));
+            int32_t v1 = ClampByte(pb[1] + ((pCur[p + 1] + c1 + 8) >> 4));
+            int32_t v2 = ClampByte(pb[2] + ((pCur[p + 2] + c2 + 8) >> 4));
+            size_t cell = HistIndex(v0 >> 2, v1 >> 3, v2 >> 3);
+            if (pCache[cell] == 0)
+                FillInverseBlock(pq, v0 >> 2, v1 >> 3, v2 >> 3);
+            int idx = pCache[cell] - 1;
             pbOut[x] = (BYTE)idx;
-            for (int k = 0; k < 3; k++) {
-                int32_t e = v[k] - pq->abColor[idx][k];
-                pCur[pf + k] += 7 * e;
-                pNext[pb + k] += 3 * e;
-                pNext[p + k] += 5 * e;
-                pNext[pf + k] = e;
-            }
+            const BYTE *pc = pq->abColor[idx];
+            int32_t e0 = v0 - pc[0], e1 = v1 - pc[1], e2 = v2 - pc[2];
+            c0 = 7 * e0;
+            c1 = 7 * e1;
+            c2 = 7 * e2;
+            const ptrdiff_t pp = p - 3 * d; // below the previous pixel: now complete
+            pNext[pp] = b00 + 3 * e0;
+            pNext[pp + 1] = b01 + 3 * e1;
+            pNext[pp + 2] = b02 + 3 * e2;
+            b00 = b10 + 5 * e0;
+            b01 = b11 + 5 * e1;
+            b02 = b12 + 5 * e2;
+            b10 = e0;
+            b11 = e1;
+            b12 = e2;
         }
+        // Below the last pixel; the position after it is outside the image.
+        const ptrdiff_t pl = (x - d + 1) * 3;
+        pNext[pl] = b00;
+        pNext[pl + 1] = b01;
+        pNext[pl + 2] = b02;
         int32_t *t = pq->plErrCur;
         pq->plErrCur = pq->plErrNext;
         pq->plErrNext = t;
