@@ -407,9 +407,9 @@ TEST(GifDecode, HugeDeclaredSizeIsRefusedQuickly)
 
 TEST(GifDecode, LargeSizeWithinTheBoundIsDecoded)
 {
-    // 4000 x 4000 (16 MB) fits the allowance even from a tiny file; its data ends early.
+    // 1000 x 1000 (1 MB) fits the allowance even from a tiny file; its data ends early.
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(4000, 4000, RootCodes({1, 2})), rec.p);
+    DecodeGIFBytes(OneImage(1000, 1000, RootCodes({1, 2})), rec.p);
     EXPECT_EQ(rec.p->ulError, MSG_DATA_INCOMPLETE);
     ASSERT_NE(rec.p->pbBits, nullptr);
     EXPECT_EQ(PixelAt(rec.p, 1, 0), 2);

@@ -118,12 +118,12 @@ TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold)
     EXPECT_FALSE(ImageSizeAcceptable(21845, 16385, 24, 0xFFFFFFFF));
     EXPECT_TRUE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF));
     EXPECT_FALSE(ImageSizeAcceptable(32768, 32769, 8, 0xFFFFFFFF));
-    // The allowance for small files: 16 MiB.
-    EXPECT_TRUE(ImageSizeAcceptable(4096, 4096, 8, 0));
-    EXPECT_FALSE(ImageSizeAcceptable(4096, 4097, 8, 0));
-    // 8192 bytes of picture per byte of file: a 12-megapixel true-colour picture needs
-    // a file of at least (36 MB - 16 MiB) / 8192 bytes.
-    ULONG cbMin = (ULONG)((ImageBufferBytes(4000, 3000, 24) - IMG_FILL_ALLOWANCE_BYTES + 8191) / 8192);
+    // The allowance for small files: 1 MiB.
+    EXPECT_TRUE(ImageSizeAcceptable(1024, 1024, 8, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(1024, 1025, 8, 0));
+    // 4096 bytes of picture per byte of file: a 12-megapixel true-colour picture needs
+    // a file of at least (36 MB - 1 MiB) / 4096 bytes, about 8.5 KB.
+    ULONG cbMin = (ULONG)((ImageBufferBytes(4000, 3000, 24) - IMG_FILL_ALLOWANCE_BYTES + 4095) / 4096);
     EXPECT_TRUE(ImageSizeAcceptable(4000, 3000, 24, cbMin));
     EXPECT_FALSE(ImageSizeAcceptable(4000, 3000, 24, cbMin - 1));
     // Pictures without pixels, and widths whose stride would wrap in 32 bits.

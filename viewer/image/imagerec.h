@@ -117,16 +117,17 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 // (refused with 1003 "Not enough memory." when it fails):
 //  - the pixel buffer (ImageBufferBytes) is at most IMG_MAX_BUFFER_BYTES, 1 GiB: a
 //    true-colour picture of 357 megapixels (21845 x 16384) or a gigapixel at 8 bits;
-//  - and it is at most IMG_FILL_ALLOWANCE_BYTES (16 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
-//    (8192) bytes for every byte of the file (cbFile). No coding of the three formats
-//    fills more than a few thousand pixel bytes per byte of data (LZW at most 4096 pixels
-//    per 12-bit code, JPEG a block per bit or two, RLE a run or an end of line per 2
-//    bytes), so a picture beyond this could never be filled by its data; the allowance
-//    keeps small files with modest sizes (and callers that leave cbFile 0) working.
+//  - and it is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
+//    (4096) bytes for every byte of the file (cbFile). No coding of the three formats
+//    fills that much from real data: LZW gives at most 4096 pixels per 12-bit code
+//    (2730 per byte), JPEG about a block of 64 pixels per bit or two, RLE a run of 255
+//    pixels per 2 bytes, Huffman 1D a 2560-pixel run per 2 to 3 bytes. A picture beyond
+//    the bound could never be filled by its file; the allowance keeps tiny files with
+//    small pictures (and callers that leave cbFile 0) working.
 // A picture without pixels (cx or cy 0) is acceptable.
 constexpr uint64_t IMG_MAX_BUFFER_BYTES = (uint64_t)1 << 30;
-constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)16 << 20;
-constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 8192;
+constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)1 << 20;
+constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 4096;
 BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile);
 
 // A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.
