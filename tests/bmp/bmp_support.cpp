@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -249,6 +250,14 @@ std::string MakeScratchDir()
     if (!mkdtemp(sz.data()))
         return "";
     return std::string(sz.data());
+}
+
+ScratchDir::~ScratchDir()
+{
+    if (!str.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(str, ec);
+    }
 }
 
 bool RunTool(const std::string &cmd) { return system(cmd.c_str()) == 0; }

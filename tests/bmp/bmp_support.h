@@ -66,8 +66,12 @@ bool WritePPM(const std::string &path, uint32_t cx, uint32_t cy, const std::vect
 bool WriteFileBytes(const std::string &path, const Bytes &b);
 Bytes ReadFileBytes(const std::string &path);
 
-// A fresh scratch directory for one test.
+// A fresh scratch directory for one test, removed with everything in it at the end.
 std::string MakeScratchDir();
+struct ScratchDir {
+    std::string str = MakeScratchDir();
+    ~ScratchDir();
+};
 // Runs a shell command line made of fixed words and scratch paths; true on exit 0.
 bool RunTool(const std::string &cmd);
 

@@ -170,12 +170,27 @@ TEST(ColorTable, FourByteEntriesAreKeptAsRead)
     EXPECT_EQ(p->bmi.argbColor[1].bRed, 60);
 }
 
+// The colours-used count ends the table even where the pixel data starts later.
+TEST(ColorTable, ColorsUsedCountEndsTheTable)
+{
+    Bytes table = ColorTable(4, 4);
+    Append(&table, Bytes(16, 0x77));   // a gap before the pixels, not colours
+    ImagePtr p = DecodeBytes(MakeBitmap(Info2x(40, 4, 1, 8, 0, 4), table, {0, 1, 2, 4}));
+    ASSERT_TRUE(p && p->pbBits);
+    EXPECT_EQ(p->ulError, 0u);
+    EXPECT_EQ(p->bmi.argbColor[3].bRed, 3 * 7 + 3);
+    EXPECT_EQ(p->bmi.argbColor[4].bRed, 0);
+    EXPECT_EQ(p->bmi.argbColor[4].bBlue, 0);
+    EXPECT_EQ(Row(p.get(), 0), (Bytes{0, 1, 2, 4}));
+}
+
 // A table shorter than 2^bits entries, given by the colours-used count or by where the
 // pixel data starts, in a file that ends with its pixels: reading 2^bits entries would
 // run past the end of the file.
 TEST(ColorTable, ShortTableOfARealFile)
 {
-    std::string dir = MakeScratchDir();
+    ScratchDir scratch;
+    const std::string &dir = scratch.str;
     std::vector<uint8_t> rgb;
     for (uint32_t i = 0; i < 13 * 5; i++) {
         uint32_t c = (i * 7 + i / 13) % 16;
@@ -487,7 +502,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, BitmapFailure, testing::ValuesIn(FailureCases()),
 
 TEST(BitmapFailure, ReadErrorGives1006)
 {
-    std::string path = MakeScratchDir() + "/w.bmp";
+    ScratchDir scratch;
+    std::string path = scratch.str + "/w.bmp";
     ASSERT_TRUE(WriteFileBytes(path, EightBit()));
     FILE *hf = fopen(path.c_str(), "ab");   // open for writing only: every read fails
     ASSERT_TRUE(hf);

@@ -101,7 +101,8 @@ class ToolMadeBitmap : public testing::TestWithParam<ToolCase> {};
 TEST_P(ToolMadeBitmap, PixelsEqualTheIndependentDecoders)
 {
     const ToolCase &c = GetParam();
-    std::string dir = MakeScratchDir();
+    ScratchDir scratch;
+    const std::string &dir = scratch.str;
     ASSERT_FALSE(dir.empty());
     std::string in = dir + "/in.ppm", out = dir + "/out.bmp";
     ASSERT_TRUE(WritePPM(in, CX, CY, MakePicture(c.pic)));
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Encoders, ToolMadeBitmap, testing::ValuesIn(aToolCases)
 // The same file read with a progress callback and with any read-buffer size decodes alike.
 TEST(ToolMadeBitmap, ProgressAndBufferSizeDoNotChangeThePixels)
 {
-    std::string dir = MakeScratchDir();
+    ScratchDir scratch;
+    const std::string &dir = scratch.str;
     ASSERT_TRUE(WritePPM(dir + "/runs.ppm", CX, CY, MakePicture(RUNS)));
     ASSERT_TRUE(WritePPM(dir + "/sixteen.ppm", CX, CY, MakePicture(SIXTEEN_COLORS)));
     ASSERT_TRUE(RunTool("convert " + dir + "/runs.ppm -type Palette -compress RLE BMP3:" + dir + "/rle.bmp"));
@@ -207,7 +209,8 @@ Bytes MakeFaxPage(uint32_t cx, uint32_t cy)
 TEST(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
 {
     constexpr uint32_t cx = 3000, cy = 40;
-    std::string dir = MakeScratchDir();
+    ScratchDir scratch;
+    const std::string &dir = scratch.str;
     ASSERT_TRUE(WriteFileBytes(dir + "/page.pbm", MakeFaxPage(cx, cy)));
     ASSERT_TRUE(RunTool("pbmtog3 -quiet -nofixedwidth " + dir + "/page.pbm > " + dir + "/page.g3"));
     ASSERT_TRUE(RunTool("g3topbm -quiet " + dir + "/page.g3 > " + dir + "/ref.pbm"));
