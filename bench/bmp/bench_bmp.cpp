@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -136,8 +137,7 @@ public:
 
 int main(int argc, char **argv)
 {
-    const char *pszTmp = getenv("TMPDIR");
-    std::string tmpl = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/bench_bmp_XXXXXX";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "bench_bmp_XXXXXX").string();
     std::vector<char> sz(tmpl.begin(), tmpl.end());
     sz.push_back(0);
     if (!mkdtemp(sz.data()))

@@ -1,7 +1,6 @@
-// ReadBMP on bitmaps made at test time by independent encoders (netpbm's ppmtobmp in the
-// OS/2 and Windows layouts, ImageMagick's BMP3 and BMP writers, RLE8 among them, and
-// pbmtog3's fax coding wrapped as Huffman 1D), compared pixel by pixel with bmptopnm,
-// ImageMagick and g3topbm.
+// ReadBMP on bitmaps made at test time by independent encoders (ppmtobmp -os2/-windows,
+// ImageMagick BMP3/BMP with RLE8, pbmtog3 fax data wrapped as Huffman 1D), compared pixel
+// by pixel with bmptopnm, ImageMagick and g3topbm.
 #include <gtest/gtest.h>
 
 #include <cstring>
