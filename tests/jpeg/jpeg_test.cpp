@@ -329,7 +329,7 @@ TEST(JpegLoad, EndlessScansAreRefused)
     ASSERT_NE(next, SIZE_MAX);
     Bytes scan(b.begin() + (ptrdiff_t)sos, b.begin() + (ptrdiff_t)next);
     Bytes out(b.begin(), b.begin() + (ptrdiff_t)next);
-    for (int i = 0; i < 1100; i++)
+    for (int i = 0; i < 300; i++) // more than the 256 scans allowed
         out.insert(out.end(), scan.begin(), scan.end());
     out.insert(out.end(), b.begin() + (ptrdiff_t)next, b.end());
     ImagePtr p = LoadJpegBytes(out);

@@ -15,10 +15,11 @@
 
 namespace {
 
-// A progressive file of real use has about ten scans; a file with more than this many
-// is refused, so that a small file cannot make the library pass over a large picture
-// again and again.
-constexpr int JPEG_MAX_SCANS = 1000;
+// A progressive file of real use has about ten scans (encoders that tune their scans
+// write a few dozen); a file with more than this many is refused with
+// MSG_JPEG_UNMAPPED, so that a small file cannot make the library pass over a large
+// picture again and again.
+constexpr int JPEG_MAX_SCANS = 256;
 
 constexpr int JPEG_ROWS_PER_CALL = 16;
 
@@ -227,6 +228,10 @@ void LoadJPEG(ImageRecord *pimg)
     ps->jerr.output_message = JpegLibraryOutputMessage;
     memset(&ps->progress, 0, sizeof ps->progress);
     ps->progress.progress_monitor = JpegProgress;
+    if (!pimg->hf) {
+        pimg->ulError = MSG_FILE_READ_ERROR;
+        return;
+    }
 
     if (setjmp(ps->jmpFatal)) {
         if (g_jpeg.fCreated)
