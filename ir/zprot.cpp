@@ -382,6 +382,7 @@ void freeSearchResponseAPDU(SearchResponseAPDU* queryResponse) {
 // ---- writers ----------------------------------------------------------------------------------------------------
 
 char* writeInitAPDU(InitAPDU* init, char* buffer, long* len) {
+  if (init->PreferredMessageSize == -1 || init->MaximumRecordSize == -1) return fail_write(len);
   char* pos = begin_apdu(buffer, len);
   pos = writePDUType(init->PDUType, pos, len);
   pos = writeProtocolVersion(pos, len);
@@ -403,6 +404,7 @@ char* writeInitInfo(InitAPDU* init, char* buffer, long* len) {
 }
 
 char* writeInitResponseAPDU(InitResponseAPDU* init, char* buffer, long* len) {
+  if (init->PreferredMessageSize == -1 || init->MaximumRecordSize == -1) return fail_write(len);
   char* pos = begin_apdu(buffer, len);
   pos = writePDUType(init->PDUType, pos, len);
   pos = writeBoolean(init->Result, pos, len);

@@ -93,8 +93,8 @@ void freeSearchResponseAPDU(SearchResponseAPDU* queryResponse);
 // after the whole APDU, user information included, or NULL (room 0) when it does not fit; the
 // APDU's size is the room on entry minus the room left. The Z39.50 part (from the PDU type byte
 // to the last Z39.50 element) must stay below 65536 bytes for its 2-byte length: a longer one
-// fails the write. PreferredMessageSize and MaximumRecordSize must not be -1 (they are read by
-// position).
+// fails the write. PreferredMessageSize and MaximumRecordSize are read by position, so an init
+// APDU whose size is -1 (which would write nothing) fails the write as for lack of room.
 
 char* writeInitAPDU(InitAPDU* init, char* buffer, long* len);
 char* writeInitInfo(InitAPDU* init, char* buffer, long* len);  // writes nothing, returns buffer
