@@ -9,6 +9,10 @@ if(GIF_LIBRARY AND GIF_INCLUDE_DIR)
   set_target_properties(bench_gif PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endif()
 
-add_executable(bench_image_memory ${CMAKE_CURRENT_SOURCE_DIR}/image/bench_image_memory.cpp)
-target_link_libraries(bench_image_memory PRIVATE ogleimage benchmark::benchmark)
-set_target_properties(bench_image_memory PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+# The memory report counts allocations with its own malloc, which a sanitizer build
+# (with allocators of its own) cannot have.
+if(NOT TRAWL_SANITIZE)
+  add_executable(bench_image_memory ${CMAKE_CURRENT_SOURCE_DIR}/image/bench_image_memory.cpp)
+  target_link_libraries(bench_image_memory PRIVATE ogleimage benchmark::benchmark)
+  set_target_properties(bench_image_memory PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()

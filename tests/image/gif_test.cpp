@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         GifToolCase{"pamtogifinterlaced",
                     {"sh", "-c",
                      "convert -seed 11 -size 19x77 plasma:fractal -colors 9 ppm:- | pamtogif -interlace > OUT"}},
+        // Uncompressed codes (a clear code every few codes) and a table never cleared.
+        GifToolCase{"pamtogifnolzw",
+                    {"sh", "-c", "convert -seed 13 -size 90x70 plasma:fractal -colors 200 ppm:- | pamtogif -nolzw > OUT"}},
+        GifToolCase{"pamtogifnoclear",
+                    {"sh", "-c",
+                     "convert -seed 14 -size 300x200 plasma:fractal -colors 200 ppm:- | pamtogif -noclear > OUT"}},
         GifToolCase{"pamtogifmanycolours",
                     {"sh", "-c", "convert -seed 12 -size 200x150 plasma:fractal ppm:- | pnmquant 256 2>/dev/null "
                                  "| pamtogif > OUT"}}),
