@@ -179,8 +179,12 @@ void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& fi
   doc.date = date_of(mtime);
   if (is_text_type(doc.type)) doc.line_starts = line_starts_of(bytes);
 
+  // A text is found by its words and the stem of its name; anything else by its whole name,
+  // extension included (a search for "gif" finds the pictures).
   std::unordered_map<std::string, int> counts;
-  for (const std::string& w : weir_words(file_name.data(), file_name.size())) counts[w]++;
+  size_t dot = file_name.rfind('.');
+  size_t named = is_text_type(doc.type) && dot != std::string::npos ? dot : file_name.size();
+  for (const std::string& w : weir_words(file_name.data(), named)) counts[w]++;
   if (is_text_type(doc.type))
     for (const std::string& w : weir_words(bytes.data(), bytes.size())) counts[w]++;
   for (const auto& [word, count] : counts) db->postings[word].push_back(WeirPosting{number, count});
