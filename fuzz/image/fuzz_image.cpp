@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
 
     std::atomic<BOOL> fCancel(0);
     LOADOPTIONS opt = {};
-    opt.fPaletteManager = cb & 1;  // both colour paths, chosen by the input's length
+    opt.fPaletteManager = cb % 4 == 1; // the quantising path for one input in four, by length
     opt.pfCancelLoad = &fCancel;
     opt.pfnProgress = FuzzProgress;
     ImageRecord *pimg = NULL;
