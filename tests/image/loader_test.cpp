@@ -369,6 +369,51 @@ TEST(LoaderProgress, JpegWithoutPaletteManagerReportsTheConversion)
         EXPECT_TRUE(EndsWith(events[i], " 1101")) << events[i];
 }
 
+namespace {
+
+// The events after the decoder's reports, with the rows of the mapping reports folded
+// into one "rows 1102" entry.
+std::vector<std::string> AfterDecoding(const std::vector<std::string> &ev)
+{
+    std::vector<std::string> out;
+    size_t i = 2;
+    while (i < ev.size() && (EndsWith(ev[i], " 1101") || EndsWith(ev[i], " 1100") || EndsWith(ev[i], " 1103")))
+        i++;
+    for (; i < ev.size(); i++) {
+        bool fRows = EndsWith(ev[i], " 1102") && ev[i] != "progress 0/0 1102";
+        if (fRows && !out.empty() && out.back() == "rows 1102")
+            continue;
+        out.push_back(fRows ? "rows 1102" : ev[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(LoaderProgress, QuantisingSequences)
+{
+    TrueColourFiles f;
+    ASSERT_TRUE(f.Make());
+    // A JPEG is YCbCr already; a bitmap is converted first.
+    struct {
+        std::string strPath;
+        std::vector<std::string> expect;
+    } cases[] = {
+        {f.strJPEG,
+         {"percent 100", "progress 0/0 1104", "progress 0/0 1102", "rows 1102", "progress 0/0 1105", "percent 100"}},
+        {f.strBMP,
+         {"percent 100", "progress 0/0 1105", "progress 0/0 1104", "progress 0/0 1102", "rows 1102",
+          "progress 0/0 1105", "percent 100"}},
+    };
+    for (const auto &c : cases) {
+        LOADOPTIONS opt = Options(1, true);
+        ImageRecord *pimg = nullptr;
+        ASSERT_EQ(LoadImageFile(&pimg, c.strPath.c_str(), &opt), 0u);
+        FreeImageRecord(pimg);
+        EXPECT_EQ(AfterDecoding(events), c.expect) << c.strPath;
+    }
+}
+
 TEST(LoaderCancel, StopDuringDecodingGivesNoImageAndNoMessage)
 {
     ScratchDir dir;
