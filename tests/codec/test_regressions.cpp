@@ -32,13 +32,18 @@ TEST(FuzzFindings, EveryFindingPassesItsTargetsCheck) {
     std::ifstream in(std::string(CODEC_FIXTURES) + "/" + name, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    struct Target {
+      const char* prefix;
+      bool (*check)(const uint8_t*, size_t);
+    };
+    const Target targets[] = {{"fuzz_init_response-", codec_fuzz::check_init_response},
+                              {"fuzz_search_response-", codec_fuzz::check_search_response},
+                              {"fuzz_init_request-", codec_fuzz::check_init_request},
+                              {"fuzz_search_request-", codec_fuzz::check_search_request},
+                              {"fuzz_packet_header-", codec_fuzz::check_packet_header}};
     bool (*check)(const uint8_t*, size_t) = nullptr;
-    for (auto [prefix, fn] : {std::pair{"fuzz_init_response", codec_fuzz::check_init_response},
-                              std::pair{"fuzz_search_response", codec_fuzz::check_search_response},
-                              std::pair{"fuzz_init_request", codec_fuzz::check_init_request},
-                              std::pair{"fuzz_search_request", codec_fuzz::check_search_request},
-                              std::pair{"fuzz_packet_header", codec_fuzz::check_packet_header}})
-      if (name.rfind(std::string(prefix) + "-", 0) == 0) check = fn;
+    for (const Target& t : targets)
+      if (name.rfind(t.prefix, 0) == 0) check = t.check;
     ASSERT_NE(check, nullptr) << name;
     EXPECT_TRUE(check(data, bytes.size())) << name;
   }
