@@ -44,8 +44,10 @@ int RunProgram(const std::vector<std::string> &argv, const std::string &strStdou
     posix_spawn_file_actions_init(&fa);
     if (!strStdout.empty())
         posix_spawn_file_actions_addopen(&fa, 1, strStdout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char szErr[] = "/tmp/ogle-image-test-stderr-XXXXXX";
-    int fdErr = mkstemp(szErr);
+    std::string strErrTemplate = std::filesystem::temp_directory_path() / "ogle-image-test-stderr-XXXXXX";
+    std::vector<char> szErr(strErrTemplate.begin(), strErrTemplate.end());
+    szErr.push_back('\0');
+    int fdErr = mkstemp(szErr.data());
     if (fdErr >= 0)
         posix_spawn_file_actions_adddup2(&fa, fdErr, 2);
     std::vector<char *> args;
@@ -63,10 +65,10 @@ int RunProgram(const std::vector<std::string> &argv, const std::string &strStdou
     if (fdErr >= 0) {
         close(fdErr);
         if (pstrStderr) {
-            std::vector<BYTE> ab = ReadFileBytes(szErr);
+            std::vector<BYTE> ab = ReadFileBytes(szErr.data());
             pstrStderr->assign(ab.begin(), ab.end());
         }
-        unlink(szErr);
+        unlink(szErr.data());
     }
     return status;
 }
