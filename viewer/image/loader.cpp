@@ -161,6 +161,9 @@ const IMAGETYPE *const apImageTypes[] = {&typeBitmap, &typeGIF, &typeJPEG, NULL}
 
 ULONG LoadImageFile(ImageRecord **ppimg, const char *pszName, const LOADOPTIONS *popt)
 {
+    static const LOADOPTIONS optDefault = {};
+    if (!popt)
+        popt = &optDefault;
     if (popt->pfCancelLoad)
         popt->pfCancelLoad->store(0);
     *ppimg = NULL;

@@ -28,5 +28,5 @@ struct LOADOPTIONS {
 
 // Loads one file. *ppimg receives the new record or NULL; the result is a message id
 // (0 = none): an error when *ppimg is NULL, a decoder's warning when it is not. A
-// cancelled load gives 0 and no record.
+// cancelled load gives 0 and no record. popt may be NULL: no palette manager, no progress.
 ULONG LoadImageFile(ImageRecord **ppimg, const char *pszName, const LOADOPTIONS *popt);
