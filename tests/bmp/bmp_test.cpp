@@ -381,7 +381,11 @@ TEST(Huffman, CornerCases)
         {"make-up and full row", "00110101" "0000001111" "0000110111" "1100" "11" + EOL + "0111" "011" + EOL, 0,
          {1, 1, 1, 1, 1, 1, 0, 0}, {0, 0, 1, 1, 1, 1, 0, 0}},
         // A pattern that is no code ends the reading without an error.
-        {"no code", "0111" "10" "0000000000000000" "1111111111111111", 0, {0, 0, 1, 1, 1, 0, 0, 0}, Bytes(8, 0)},
+        {"no code", "0111" "10" "0000000011111111" "1111111111111111", 0, {0, 0, 1, 1, 1, 0, 0, 0}, Bytes(8, 0)},
+        // Fill zeros in front of an end of line; zeros up to the end of the data are no code.
+        {"fill", "0111" "10" "000000" "0000000000000000000001" "00110101" "0010" + EOL, 0,
+         {0, 0, 1, 1, 1, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 0, 0}},
+        {"fill to the end", "0111" "10" "00000000000000000000000000", 0, {0, 0, 1, 1, 1, 0, 0, 0}, Bytes(8, 0)},
         // Running out of bits in the middle of a code.
         {"out of data", "0111" "10" "00001", MSG_UNEXPECTED_EOF, {0, 0, 1, 1, 1, 0, 0, 0}, Bytes(8, 0)},
     };

@@ -205,26 +205,30 @@ Bytes MakeFaxPage(uint32_t cx, uint32_t cy)
     return b;
 }
 
-TEST(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
+class HuffmanBitmap : public testing::TestWithParam<const char *> {};
+
+TEST_P(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
 {
     constexpr uint32_t cx = 3000, cy = 40;
     ScratchDir scratch;
     const std::string &dir = scratch.str;
     ASSERT_TRUE(WriteFileBytes(dir + "/page.pbm", MakeFaxPage(cx, cy)));
-    ASSERT_TRUE(RunTool("pbmtog3 -quiet -nofixedwidth " + dir + "/page.pbm > " + dir + "/page.g3"));
+    ASSERT_TRUE(RunTool(std::string("pbmtog3 -quiet -nofixedwidth ") + GetParam() + " " + dir + "/page.pbm > " + dir +
+                        "/page.g3"));
     ASSERT_TRUE(RunTool("g3topbm -quiet " + dir + "/page.g3 > " + dir + "/ref.pbm"));
     PNMIMAGE ref = ReadPNM(dir + "/ref.pbm");
     ASSERT_EQ(ref.cx, cx);
     ASSERT_EQ(ref.cy, cy);
 
-    // The encoder puts an end of line in front of every row; in a bitmap the end of line
-    // closes each row, so the leading one is dropped.
+    // The encoder puts an end of line (after any fill) in front of every row; in a bitmap
+    // the end of line closes each row, so the leading one is dropped.
     Bytes g3 = ReadFileBytes(dir + "/page.g3");
-    ASSERT_GE(g3.size(), 2u);
-    ASSERT_EQ(g3[0], 0x00);
-    ASSERT_EQ(g3[1] & 0xF0, 0x10);
+    size_t iFirstOne = 0;
+    while (iFirstOne < g3.size() * 8 && !((g3[iFirstOne / 8] >> (7 - iFirstOne % 8)) & 1))
+        iFirstOne++;
+    ASSERT_GE(iFirstOne, 11u);
     BitString bits;
-    bits.AppendBytes(g3, 12);
+    bits.AppendBytes(g3, iFirstOne + 1);
     Bytes file = MakeBitmap(Info2x(64, cx, cy, 1, 3), {}, bits.ToBytes());
 
     ResetProgress();
@@ -255,5 +259,11 @@ TEST(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
     }
     EXPECT_LT(g_calls.back().ulDone, cy);
 }
+
+// Without fill, and with fill that aligns each end of line to 8 or 16 bits.
+INSTANTIATE_TEST_SUITE_P(Pbmtog3, HuffmanBitmap, testing::Values("", "-align8", "-align16"),
+                         [](const testing::TestParamInfo<const char *> &i) {
+                             return std::string(*i.param ? i.param + 1 : "unaligned");
+                         });
 
 }  // namespace

@@ -520,6 +520,31 @@ struct BITINPUT {
     bool fEnd;          // the data has run out
 };
 
+// Zero bits in front of an end of line are fill (T.4 lets an encoder align its ends of
+// line that way): twelve or more zeros and a one are an end of line; zeros up to the end
+// of the data are no code.
+HUFFENTRY SkipFill(BITINPUT *pbi, bool *pfOut)
+{
+    for (;;) {
+        if (pbi->cBits == 0) {
+            BYTE b;
+            if (!GetByte(pbi->pin, &b)) {
+                pbi->fEnd = true;
+                *pfOut = false;
+                return HUFFENTRY{0, HC_NONE, 0};
+            }
+            pbi->ullBits = b;
+            pbi->cBits = 8;
+        }
+        if (pbi->ullBits >> (pbi->cBits - 1)) {
+            pbi->cBits--;
+            pbi->ullBits &= ((uint64_t)1 << pbi->cBits) - 1;
+            return HUFFENTRY{12, HC_EOL, 0};
+        }
+        pbi->cBits--;
+    }
+}
+
 // The next code in the table; HC_NONE with *pfOut set when the data ran out first.
 HUFFENTRY NextCode(BITINPUT *pbi, const HUFFENTRY *aTable, bool *pfOut)
 {
@@ -536,6 +561,8 @@ HUFFENTRY NextCode(BITINPUT *pbi, const HUFFENTRY *aTable, bool *pfOut)
                        ? (ULONG)(pbi->ullBits >> (pbi->cBits - HUFF_LOOKUP_BITS))
                        : (ULONG)(pbi->ullBits << (HUFF_LOOKUP_BITS - pbi->cBits));
     HUFFENTRY e = aTable[ulPeek & ((1u << HUFF_LOOKUP_BITS) - 1)];
+    if (e.cBits == 0 && pbi->cBits >= HUFF_LOOKUP_BITS && (ulPeek & ((1u << HUFF_LOOKUP_BITS) - 1)) <= 1)
+        return SkipFill(pbi, pfOut);   // twelve zeros or more
     if (e.cBits == 0 || e.cBits > pbi->cBits) {
         // Too few bits left to tell: out of data; otherwise a pattern that is no code.
         *pfOut = pbi->cBits < HUFF_LOOKUP_BITS;
