@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Random noise of 256 colours fills the LZW table, so the encoder sends clear codes.
         GifToolCase{"noise", {"convert", "-seed", "9", "-size", "257x300", "xc:", "+noise", "Random", "-colors",
                               "256", "OUT"}},
+        // An animation of two frames of different sizes: the first frame is the image.
+        GifToolCase{"animation", {"convert", "-seed", "2", "-size", "20x10", "plasma:fractal", "-colors", "30",
+                                  "-seed", "3", "-size", "30x5", "plasma:fractal", "-colors", "60", "OUT"}},
         GifToolCase{"pamtogif", {"sh", "-c",
                                  "convert -seed 10 -size 45x31 plasma:fractal -colors 60 ppm:- | pamtogif > OUT"}},
         GifToolCase{"pamtogifinterlaced",
