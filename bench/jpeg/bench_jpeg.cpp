@@ -388,19 +388,22 @@ public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run &r : runs) {
+            // One time per benchmark: the run itself, or the mean of repetitions.
+            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean"))
+                continue;
+            if (r.run_type == Run::RT_Iteration && r.repetitions > 1)
+                continue;
+            times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-double Find(const RatioReporter &rep, const char *pszPrefix)
+double Find(const RatioReporter &rep, const char *pszName)
 {
-    for (const auto &[name, t] : rep.times)
-        if (name.rfind(pszPrefix, 0) == 0)
-            return t;
-    return 0;
+    auto it = rep.times.find(pszName);
+    return it == rep.times.end() ? 0 : it->second;
 }
 
 void PrintRatio(const RatioReporter &rep, const char *pszOurs, const char *pszPeer, double dLimit)
