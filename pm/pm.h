@@ -18,7 +18,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq);
 // Waits for the next message of the calling thread's queue; FALSE when it is WM_QUIT.
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast);
 // Takes (PM_REMOVE) or looks at (PM_NOREMOVE) the next message without waiting; FALSE when none.
-enum : ULONG { PM_NOREMOVE = 0, PM_REMOVE = 1 };
+inline constexpr ULONG PM_NOREMOVE = 0;
+inline constexpr ULONG PM_REMOVE = 1;
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast, ULONG fl);
 MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 // Runs the target's procedure chain at once, on the calling thread; 0 for a window that is gone.

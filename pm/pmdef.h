@@ -174,49 +174,51 @@ inline CHRMSG PmCharMsg(MPARAM mp1, MPARAM mp2) {
 
 // ---- window messages ------------------------------------------------------------------------------
 
-enum : ULONG {
-  WM_NULL = 0x0000,
-  WM_CREATE = 0x0001,          // mp1 control data, mp2 PCREATESTRUCT-less: 0
-  WM_DESTROY = 0x0002,
-  WM_ENABLE = 0x0004,          // mp1 BOOL
-  WM_SHOW = 0x0005,            // mp1 BOOL
-  WM_MOVE = 0x0006,
-  WM_SIZE = 0x0007,            // mp1 MPFROM2SHORT(old cx, old cy), mp2 MPFROM2SHORT(new cx, new cy)
-  WM_ACTIVATE = 0x000d,        // mp1 BOOL active
-  WM_SETFOCUS = 0x000f,        // mp1 other window, mp2 BOOL gaining
-  WM_COMMAND = 0x0020,         // mp1 MPFROMSHORT(command), mp2 MPFROM2SHORT(CMDSRC_*, pointer BOOL)
-  WM_SYSCOMMAND = 0x0021,      // as WM_COMMAND, with an SC_* command
-  WM_HELP = 0x0022,
-  WM_PAINT = 0x0023,
-  WM_TIMER = 0x0024,           // mp1 MPFROMSHORT(timer id)
-  WM_CLOSE = 0x0029,
-  WM_QUIT = 0x002a,
-  WM_CONTROL = 0x0030,         // mp1 MPFROM2SHORT(control id, notify code), mp2 control data
-  WM_VSCROLL = 0x0031,         // mp1 MPFROMSHORT(id), mp2 MPFROM2SHORT(position, SB_* command)
-  WM_HSCROLL = 0x0032,
-  WM_INITMENU = 0x0033,        // mp1 MPFROMSHORT(menu id), mp2 menu window
-  WM_MENUSELECT = 0x0034,
-  WM_MENUEND = 0x0035,
-  WM_DRAWITEM = 0x0036,
-  WM_MEASUREITEM = 0x0037,
-  WM_INITDLG = 0x003b,         // mp1 focus window, mp2 the create parameters; TRUE: focus was set
-  WM_ERASEBACKGROUND = 0x004f,
-  WM_REALIZEPALETTE = 0x0050,
-  WM_UPDATEFRAME = 0x0051,
-  WM_FOCUSCHANGE = 0x0052,
-  WM_MOUSEMOVE = 0x0070,
-  WM_BUTTON1DOWN = 0x0071,
-  WM_BUTTON1UP = 0x0072,
-  WM_BUTTON1DBLCLK = 0x0073,
-  WM_BUTTON2DOWN = 0x0074,
-  WM_BUTTON2UP = 0x0075,
-  WM_BUTTON2DBLCLK = 0x0076,
-  WM_CHAR = 0x007a,            // mp1 MPFROMSH2CH(KC_*, repeat, scancode), mp2 MPFROM2SHORT(chr, vkey)
-  WM_USER = 0x1000,            // first private message
-};
+inline constexpr ULONG WM_NULL = 0x0000;
+inline constexpr ULONG WM_CREATE = 0x0001;  // mp1 the control data; a non-zero answer fails the creation
+inline constexpr ULONG WM_DESTROY = 0x0002;
+inline constexpr ULONG WM_ENABLE = 0x0004;  // mp1 BOOL
+inline constexpr ULONG WM_SHOW = 0x0005;  // mp1 BOOL
+inline constexpr ULONG WM_MOVE = 0x0006;
+inline constexpr ULONG WM_SIZE = 0x0007;  // mp1 MPFROM2SHORT(old cx, old cy), mp2 MPFROM2SHORT(new cx, new cy)
+inline constexpr ULONG WM_ACTIVATE = 0x000d;  // mp1 BOOL active
+inline constexpr ULONG WM_SETFOCUS = 0x000f;  // mp1 other window, mp2 BOOL gaining
+inline constexpr ULONG WM_COMMAND = 0x0020;  // mp1 MPFROMSHORT(command), mp2 MPFROM2SHORT(CMDSRC_*, pointer BOOL)
+inline constexpr ULONG WM_SYSCOMMAND = 0x0021;  // as WM_COMMAND, with an SC_* command
+inline constexpr ULONG WM_HELP = 0x0022;
+inline constexpr ULONG WM_PAINT = 0x0023;
+inline constexpr ULONG WM_TIMER = 0x0024;  // mp1 MPFROMSHORT(timer id)
+inline constexpr ULONG WM_CLOSE = 0x0029;
+inline constexpr ULONG WM_QUIT = 0x002a;
+inline constexpr ULONG WM_CONTROL = 0x0030;  // mp1 MPFROM2SHORT(control id, notify code), mp2 control data
+inline constexpr ULONG WM_VSCROLL = 0x0031;  // mp1 MPFROMSHORT(id), mp2 MPFROM2SHORT(position, SB_* command)
+inline constexpr ULONG WM_HSCROLL = 0x0032;
+inline constexpr ULONG WM_INITMENU = 0x0033;  // mp1 MPFROMSHORT(menu id), mp2 menu window
+inline constexpr ULONG WM_MENUSELECT = 0x0034;
+inline constexpr ULONG WM_MENUEND = 0x0035;
+inline constexpr ULONG WM_DRAWITEM = 0x0036;
+inline constexpr ULONG WM_MEASUREITEM = 0x0037;
+inline constexpr ULONG WM_INITDLG = 0x003b;  // mp1 focus window, mp2 the create parameters; TRUE: focus was set
+inline constexpr ULONG WM_ERASEBACKGROUND = 0x004f;
+inline constexpr ULONG WM_REALIZEPALETTE = 0x0050;
+inline constexpr ULONG WM_UPDATEFRAME = 0x0051;
+inline constexpr ULONG WM_FOCUSCHANGE = 0x0052;
+inline constexpr ULONG WM_MOUSEMOVE = 0x0070;
+inline constexpr ULONG WM_BUTTON1DOWN = 0x0071;
+inline constexpr ULONG WM_BUTTON1UP = 0x0072;
+inline constexpr ULONG WM_BUTTON1DBLCLK = 0x0073;
+inline constexpr ULONG WM_BUTTON2DOWN = 0x0074;
+inline constexpr ULONG WM_BUTTON2UP = 0x0075;
+inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
+inline constexpr ULONG WM_CHAR = 0x007a;  // mp1 MPFROMSH2CH(KC_*, repeat, scancode), mp2 MPFROM2SHORT(chr, vkey)
+inline constexpr ULONG WM_USER = 0x1000;  // first private message
 
 // Sources of WM_COMMAND (low half of mp2).
-enum : USHORT { CMDSRC_OTHER = 0, CMDSRC_PUSHBUTTON = 1, CMDSRC_MENU = 2, CMDSRC_ACCELERATOR = 3, CMDSRC_FILEDLG = 4 };
+inline constexpr USHORT CMDSRC_OTHER = 0;
+inline constexpr USHORT CMDSRC_PUSHBUTTON = 1;
+inline constexpr USHORT CMDSRC_MENU = 2;
+inline constexpr USHORT CMDSRC_ACCELERATOR = 3;
+inline constexpr USHORT CMDSRC_FILEDLG = 4;
 
 // ---- window classes (names) -----------------------------------------------------------------------
 
@@ -230,203 +232,213 @@ enum : USHORT { CMDSRC_OTHER = 0, CMDSRC_PUSHBUTTON = 1, CMDSRC_MENU = 2, CMDSRC
 #define WC_TITLEBAR ((PCSZ) "#pm.titlebar")
 
 // Class styles (WinRegisterClass).
-enum : ULONG { CS_MOVENOTIFY = 0x0001, CS_SIZEREDRAW = 0x0004, CS_SYNCPAINT = 0x0008, CS_CLIPCHILDREN = 0x0020 };
+inline constexpr ULONG CS_MOVENOTIFY = 0x0001;
+inline constexpr ULONG CS_SIZEREDRAW = 0x0004;
+inline constexpr ULONG CS_SYNCPAINT = 0x0008;
+inline constexpr ULONG CS_CLIPCHILDREN = 0x0020;
 
 // ---- window styles (high half: every window; low half: the class's own) ---------------------------
 
-enum : ULONG {
-  WS_VISIBLE = 0x80000000ul,
-  WS_DISABLED = 0x40000000ul,
-  WS_CLIPCHILDREN = 0x20000000ul,
-  WS_CLIPSIBLINGS = 0x10000000ul,
-  WS_SAVEBITS = 0x04000000ul,
-  WS_GROUP = 0x00010000ul,
-  WS_TABSTOP = 0x00020000ul,
-};
+inline constexpr ULONG WS_VISIBLE = 0x80000000ul;
+inline constexpr ULONG WS_DISABLED = 0x40000000ul;
+inline constexpr ULONG WS_CLIPCHILDREN = 0x20000000ul;
+inline constexpr ULONG WS_CLIPSIBLINGS = 0x10000000ul;
+inline constexpr ULONG WS_SAVEBITS = 0x04000000ul;
+inline constexpr ULONG WS_GROUP = 0x00010000ul;
+inline constexpr ULONG WS_TABSTOP = 0x00020000ul;
 
 // Frame styles (dialog templates, frames).
-enum : ULONG { FS_BORDER = 0x0001, FS_DLGBORDER = 0x0002, FS_SIZEBORDER = 0x0004, FS_NOBYTEALIGN = 0x0008 };
+inline constexpr ULONG FS_BORDER = 0x0001;
+inline constexpr ULONG FS_DLGBORDER = 0x0002;
+inline constexpr ULONG FS_SIZEBORDER = 0x0004;
+inline constexpr ULONG FS_NOBYTEALIGN = 0x0008;
 
 // Frame creation flags (WinCreateStdWindow, dialog templates).
-enum : ULONG {
-  FCF_TITLEBAR = 0x00000001ul,
-  FCF_SYSMENU = 0x00000002ul,
-  FCF_MENU = 0x00000004ul,
-  FCF_SIZEBORDER = 0x00000008ul,
-  FCF_MINBUTTON = 0x00000010ul,
-  FCF_MAXBUTTON = 0x00000020ul,
-  FCF_MINMAX = 0x00000030ul,
-  FCF_VERTSCROLL = 0x00000040ul,
-  FCF_HORZSCROLL = 0x00000080ul,
-  FCF_DLGBORDER = 0x00000100ul,
-  FCF_BORDER = 0x00000200ul,
-  FCF_SHELLPOSITION = 0x00000400ul,
-  FCF_TASKLIST = 0x00000800ul,
-  FCF_NOBYTEALIGN = 0x00001000ul,
-  FCF_ICON = 0x00004000ul,
-  FCF_ACCELTABLE = 0x00008000ul,
-  FCF_SYSMODAL = 0x00010000ul,
-  FCF_SCREENALIGN = 0x00020000ul,
-  FCF_MOUSEALIGN = 0x00040000ul,
-  FCF_HIDEBUTTON = 0x01000000ul,
-  FCF_AUTOICON = 0x40000000ul,
-  FCF_STANDARD = 0x0000cc3ful,
-};
+inline constexpr ULONG FCF_TITLEBAR = 0x00000001ul;
+inline constexpr ULONG FCF_SYSMENU = 0x00000002ul;
+inline constexpr ULONG FCF_MENU = 0x00000004ul;
+inline constexpr ULONG FCF_SIZEBORDER = 0x00000008ul;
+inline constexpr ULONG FCF_MINBUTTON = 0x00000010ul;
+inline constexpr ULONG FCF_MAXBUTTON = 0x00000020ul;
+inline constexpr ULONG FCF_MINMAX = 0x00000030ul;
+inline constexpr ULONG FCF_VERTSCROLL = 0x00000040ul;
+inline constexpr ULONG FCF_HORZSCROLL = 0x00000080ul;
+inline constexpr ULONG FCF_DLGBORDER = 0x00000100ul;
+inline constexpr ULONG FCF_BORDER = 0x00000200ul;
+inline constexpr ULONG FCF_SHELLPOSITION = 0x00000400ul;
+inline constexpr ULONG FCF_TASKLIST = 0x00000800ul;
+inline constexpr ULONG FCF_NOBYTEALIGN = 0x00001000ul;
+inline constexpr ULONG FCF_ICON = 0x00004000ul;
+inline constexpr ULONG FCF_ACCELTABLE = 0x00008000ul;
+inline constexpr ULONG FCF_SYSMODAL = 0x00010000ul;
+inline constexpr ULONG FCF_SCREENALIGN = 0x00020000ul;
+inline constexpr ULONG FCF_MOUSEALIGN = 0x00040000ul;
+inline constexpr ULONG FCF_HIDEBUTTON = 0x01000000ul;
+inline constexpr ULONG FCF_AUTOICON = 0x40000000ul;
+inline constexpr ULONG FCF_STANDARD = 0x0000cc3ful;
 
 // Frame control ids (WinWindowFromID on a frame).
-enum : ULONG {
-  FID_SYSMENU = 0x8002,
-  FID_TITLEBAR = 0x8003,
-  FID_MINMAX = 0x8004,
-  FID_MENU = 0x8005,
-  FID_VERTSCROLL = 0x8006,
-  FID_HORZSCROLL = 0x8007,
-  FID_CLIENT = 0x8008,
-};
+inline constexpr ULONG FID_SYSMENU = 0x8002;
+inline constexpr ULONG FID_TITLEBAR = 0x8003;
+inline constexpr ULONG FID_MINMAX = 0x8004;
+inline constexpr ULONG FID_MENU = 0x8005;
+inline constexpr ULONG FID_VERTSCROLL = 0x8006;
+inline constexpr ULONG FID_HORZSCROLL = 0x8007;
+inline constexpr ULONG FID_CLIENT = 0x8008;
 
 // WinQueryWindow relations.
-enum : LONG { QW_NEXT = 0, QW_PREV = 1, QW_TOP = 2, QW_BOTTOM = 3, QW_OWNER = 4, QW_PARENT = 5 };
+inline constexpr LONG QW_NEXT = 0;
+inline constexpr LONG QW_PREV = 1;
+inline constexpr LONG QW_TOP = 2;
+inline constexpr LONG QW_BOTTOM = 3;
+inline constexpr LONG QW_OWNER = 4;
+inline constexpr LONG QW_PARENT = 5;
 // Window words (WinQueryWindowULong/WinSetWindowULong/WinQueryWindowPtr/WinSetWindowPtr): QWL_USER is
 // the class's own words from offset 0; QWS_ID the window id (WinQueryWindowUShort).
-enum : LONG { QWL_USER = 0, QWS_ID = -1, QWL_STYLE = -2 };
+inline constexpr LONG QWL_USER = 0;
+inline constexpr LONG QWS_ID = -1;
+inline constexpr LONG QWL_STYLE = -2;
 
 // WinSetWindowPos flags.
-enum : ULONG {
-  SWP_SIZE = 0x0001,
-  SWP_MOVE = 0x0002,
-  SWP_ZORDER = 0x0004,
-  SWP_SHOW = 0x0008,
-  SWP_HIDE = 0x0010,
-  SWP_NOREDRAW = 0x0020,
-  SWP_NOADJUST = 0x0040,
-  SWP_ACTIVATE = 0x0080,
-  SWP_DEACTIVATE = 0x0100,
-  SWP_MINIMIZE = 0x0400,
-  SWP_MAXIMIZE = 0x0800,
-  SWP_RESTORE = 0x1000,
-};
+inline constexpr ULONG SWP_SIZE = 0x0001;
+inline constexpr ULONG SWP_MOVE = 0x0002;
+inline constexpr ULONG SWP_ZORDER = 0x0004;
+inline constexpr ULONG SWP_SHOW = 0x0008;
+inline constexpr ULONG SWP_HIDE = 0x0010;
+inline constexpr ULONG SWP_NOREDRAW = 0x0020;
+inline constexpr ULONG SWP_NOADJUST = 0x0040;
+inline constexpr ULONG SWP_ACTIVATE = 0x0080;
+inline constexpr ULONG SWP_DEACTIVATE = 0x0100;
+inline constexpr ULONG SWP_MINIMIZE = 0x0400;
+inline constexpr ULONG SWP_MAXIMIZE = 0x0800;
+inline constexpr ULONG SWP_RESTORE = 0x1000;
 
 // WinQuerySysValue.
-enum : LONG { SV_CXSCREEN = 20, SV_CYSCREEN = 21 };
+inline constexpr LONG SV_CXSCREEN = 20;
+inline constexpr LONG SV_CYSCREEN = 21;
 
 // ---- push buttons, static texts, entry fields -----------------------------------------------------
 
-enum : ULONG {
-  BS_PUSHBUTTON = 0x0000,
-  BS_CHECKBOX = 0x0001,
-  BS_AUTOCHECKBOX = 0x0002,
-  BS_RADIOBUTTON = 0x0003,
-  BS_AUTORADIOBUTTON = 0x0004,
-  BS_DEFAULT = 0x0400,
-  BS_NOPOINTERFOCUS = 0x0800,
-};
-enum : ULONG {
-  BM_CLICK = 0x0120,          // presses the button (as a click would)
-  BM_QUERYCHECK = 0x0124,     // 0 or 1
-  BM_SETCHECK = 0x0125,       // mp1 MPFROMSHORT(0 or 1); returns the old state
-  BM_SETDEFAULT = 0x0126,     // mp1 BOOL
-};
-enum : USHORT { BN_CLICKED = 1, BN_DBLCLICKED = 2 };
+inline constexpr ULONG BS_PUSHBUTTON = 0x0000;
+inline constexpr ULONG BS_CHECKBOX = 0x0001;
+inline constexpr ULONG BS_AUTOCHECKBOX = 0x0002;
+inline constexpr ULONG BS_RADIOBUTTON = 0x0003;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 0x0004;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+inline constexpr ULONG BM_CLICK = 0x0120;  // presses the button (as a click would)
+inline constexpr ULONG BM_QUERYCHECK = 0x0124;  // 0 or 1
+inline constexpr ULONG BM_SETCHECK = 0x0125;  // mp1 MPFROMSHORT(0 or 1); returns the old state
+inline constexpr ULONG BM_SETDEFAULT = 0x0126;  // mp1 BOOL
+inline constexpr USHORT BN_CLICKED = 1;
+inline constexpr USHORT BN_DBLCLICKED = 2;
 
 // Static texts: one of SS_TEXT, SS_GROUPBOX, SS_ICON, SS_HALFTONERECT, combined with DT_* for text.
-enum : ULONG { SS_TEXT = 0x0001, SS_GROUPBOX = 0x0002, SS_ICON = 0x0003, SS_HALFTONERECT = 0x0004 };
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_GROUPBOX = 0x0002;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG SS_HALFTONERECT = 0x0004;
 
 // Text drawing and static text alignment.
-enum : ULONG {
-  DT_LEFT = 0x0000,
-  DT_CENTER = 0x0100,
-  DT_RIGHT = 0x0200,
-  DT_TOP = 0x0000,
-  DT_VCENTER = 0x0400,
-  DT_BOTTOM = 0x0800,
-  DT_MNEMONIC = 0x2000,
-  DT_WORDBREAK = 0x4000,
-  DT_ERASERECT = 0x8000,
-};
+inline constexpr ULONG DT_LEFT = 0x0000;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_VCENTER = 0x0400;
+inline constexpr ULONG DT_BOTTOM = 0x0800;
+inline constexpr ULONG DT_MNEMONIC = 0x2000;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
+inline constexpr ULONG DT_ERASERECT = 0x8000;
 
 // Entry fields (single line).
-enum : ULONG {
-  ES_LEFT = 0x0000,
-  ES_CENTER = 0x0001,
-  ES_RIGHT = 0x0002,
-  ES_AUTOSCROLL = 0x0004,
-  ES_MARGIN = 0x0008,
-  ES_READONLY = 0x0040,
-  ES_UNREADABLE = 0x0100,
-};
-enum : ULONG {
-  EM_QUERYCHANGED = 0x0140,
-  EM_QUERYSEL = 0x0141,
-  EM_SETSEL = 0x0142,          // mp1 MPFROM2SHORT(first, last)
-  EM_SETTEXTLIMIT = 0x0143,    // mp1 MPFROMSHORT(limit)
-  EM_SETREADONLY = 0x0144,
-};
-enum : USHORT { EN_SETFOCUS = 1, EN_KILLFOCUS = 2, EN_CHANGE = 4 };
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_CENTER = 0x0001;
+inline constexpr ULONG ES_RIGHT = 0x0002;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+inline constexpr ULONG ES_READONLY = 0x0040;
+inline constexpr ULONG ES_UNREADABLE = 0x0100;
+inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
+inline constexpr ULONG EM_QUERYSEL = 0x0141;
+inline constexpr ULONG EM_SETSEL = 0x0142;  // mp1 MPFROM2SHORT(first, last)
+inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;  // mp1 MPFROMSHORT(limit)
+inline constexpr ULONG EM_SETREADONLY = 0x0144;
+inline constexpr USHORT EN_SETFOCUS = 1;
+inline constexpr USHORT EN_KILLFOCUS = 2;
+inline constexpr USHORT EN_CHANGE = 4;
 
 // ---- list boxes -----------------------------------------------------------------------------------
 
-enum : ULONG { LS_MULTIPLESEL = 0x0001, LS_OWNERDRAW = 0x0002, LS_NOADJUSTPOS = 0x0004, LS_HORZSCROLL = 0x0008 };
-enum : ULONG {
-  LM_QUERYITEMCOUNT = 0x0160,      // returns the number of lines
-  LM_INSERTITEM = 0x0161,          // mp1 MPFROMSHORT(index, LIT_END, LIT_SORTASCENDING), mp2 text; the index
-  LM_SETTOPINDEX = 0x0162,         // mp1 MPFROMSHORT(index)
-  LM_DELETEITEM = 0x0163,          // mp1 MPFROMSHORT(index); returns the lines left
-  LM_SELECTITEM = 0x0164,          // mp1 MPFROMSHORT(index or LIT_NONE), mp2 BOOL select
-  LM_QUERYSELECTION = 0x0165,      // mp1 MPFROMSHORT(LIT_FIRST or a previous index); LIT_NONE when none
-  LM_SETITEMTEXT = 0x0166,         // mp1 MPFROMSHORT(index), mp2 text
-  LM_QUERYITEMTEXTLENGTH = 0x0167, // mp1 MPFROMSHORT(index)
-  LM_QUERYITEMTEXT = 0x0168,       // mp1 MPFROM2SHORT(index, buffer size), mp2 buffer; the length copied
-  LM_SETITEMHANDLE = 0x0169,
-  LM_QUERYITEMHANDLE = 0x016a,
-  LM_SEARCHSTRING = 0x016b,        // mp1 MPFROM2SHORT(LSS_*, start or LIT_FIRST), mp2 text
-  LM_QUERYTOPINDEX = 0x016d,
-  LM_DELETEALL = 0x016e,
-};
-enum : SHORT {
-  LIT_END = -1,
-  LIT_FIRST = -1,
-  LIT_NONE = -1,
-  LIT_SORTASCENDING = -2,
-  LIT_MEMERROR = -2,
-  LIT_SORTDESCENDING = -3,
-  LIT_ERROR = -3,
-};
-enum : USHORT { LSS_SUBSTRING = 0x0001, LSS_PREFIX = 0x0002, LSS_CASESENSITIVE = 0x0004 };
-enum : USHORT { LN_SELECT = 1, LN_SETFOCUS = 2, LN_KILLFOCUS = 3, LN_SCROLL = 4, LN_ENTER = 5 };
+inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
+inline constexpr ULONG LS_OWNERDRAW = 0x0002;
+inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
+inline constexpr ULONG LS_HORZSCROLL = 0x0008;
+inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;  // returns the number of lines
+inline constexpr ULONG LM_INSERTITEM = 0x0161;  // mp1 MPFROMSHORT(index, LIT_END, LIT_SORTASCENDING), mp2 text; the index
+inline constexpr ULONG LM_SETTOPINDEX = 0x0162;  // mp1 MPFROMSHORT(index)
+inline constexpr ULONG LM_DELETEITEM = 0x0163;  // mp1 MPFROMSHORT(index); returns the lines left
+inline constexpr ULONG LM_SELECTITEM = 0x0164;  // mp1 MPFROMSHORT(index or LIT_NONE), mp2 BOOL select
+inline constexpr ULONG LM_QUERYSELECTION = 0x0165;  // mp1 MPFROMSHORT(LIT_FIRST or a previous index); LIT_NONE when none
+inline constexpr ULONG LM_SETITEMTEXT = 0x0166;  // mp1 MPFROMSHORT(index), mp2 text
+inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;  // mp1 MPFROMSHORT(index)
+inline constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1 MPFROM2SHORT(index, buffer size), mp2 buffer; the length copied
+inline constexpr ULONG LM_SETITEMHANDLE = 0x0169;
+inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016a;
+inline constexpr ULONG LM_SEARCHSTRING = 0x016b;  // mp1 MPFROM2SHORT(LSS_*, start or LIT_FIRST), mp2 text
+inline constexpr ULONG LM_QUERYTOPINDEX = 0x016d;
+inline constexpr ULONG LM_DELETEALL = 0x016e;
+inline constexpr SHORT LIT_END = -1;
+inline constexpr SHORT LIT_FIRST = -1;
+inline constexpr SHORT LIT_NONE = -1;
+inline constexpr SHORT LIT_SORTASCENDING = -2;
+inline constexpr SHORT LIT_MEMERROR = -2;
+inline constexpr SHORT LIT_SORTDESCENDING = -3;
+inline constexpr SHORT LIT_ERROR = -3;
+inline constexpr USHORT LSS_SUBSTRING = 0x0001;
+inline constexpr USHORT LSS_PREFIX = 0x0002;
+inline constexpr USHORT LSS_CASESENSITIVE = 0x0004;
+inline constexpr USHORT LN_SELECT = 1;
+inline constexpr USHORT LN_SETFOCUS = 2;
+inline constexpr USHORT LN_KILLFOCUS = 3;
+inline constexpr USHORT LN_SCROLL = 4;
+inline constexpr USHORT LN_ENTER = 5;
 
 // ---- multi-line entry fields ----------------------------------------------------------------------
 
 typedef LONG IPT;  // insertion point: a character offset
 typedef IPT* PIPT;
 
-enum : ULONG {
-  MLS_WORDWRAP = 0x0001,
-  MLS_BORDER = 0x0002,
-  MLS_VSCROLL = 0x0004,
-  MLS_HSCROLL = 0x0008,
-  MLS_READONLY = 0x0010,
-  MLS_IGNORETAB = 0x0020,
-};
+inline constexpr ULONG MLS_WORDWRAP = 0x0001;
+inline constexpr ULONG MLS_BORDER = 0x0002;
+inline constexpr ULONG MLS_VSCROLL = 0x0004;
+inline constexpr ULONG MLS_HSCROLL = 0x0008;
+inline constexpr ULONG MLS_READONLY = 0x0010;
+inline constexpr ULONG MLS_IGNORETAB = 0x0020;
 // The text of a field is 8-bit (one byte per character, ISO 8859-1); a line end is one "\n".
-enum : ULONG {
-  MLM_SETTEXTLIMIT = 0x01b0,       // mp1 MPFROMLONG(limit in characters)
-  MLM_QUERYTEXTLIMIT = 0x01b1,
-  MLM_QUERYCHANGED = 0x01b2,
-  MLM_SETCHANGED = 0x01b3,         // mp1 BOOL
-  MLM_SETREADONLY = 0x01b4,        // mp1 BOOL
-  MLM_QUERYREADONLY = 0x01b5,
-  MLM_QUERYTEXTLENGTH = 0x01b6,    // the number of characters
-  MLM_SETIMPORTEXPORT = 0x01b7,    // mp1 buffer, mp2 MPFROMLONG(size): the transfer buffer
-  MLM_IMPORT = 0x01b8,             // mp1 PIPT where (advanced; -1: at the end), mp2 MPFROMLONG(bytes in buffer)
-  MLM_EXPORT = 0x01b9,             // mp1 PIPT from (advanced), mp2 PULONG count (reduced); the bytes copied
-  MLM_DELETE = 0x01ba,             // mp1 MPFROMLONG(from), mp2 MPFROMLONG(count)
-  MLM_INSERT = 0x01bb,             // mp1 text: replaces the selection / inserts at the cursor
-  MLM_SETSEL = 0x01bc,             // mp1 MPFROMLONG(anchor), mp2 MPFROMLONG(cursor)
-  MLM_QUERYSEL = 0x01bd,           // mp1 MPFROMSHORT(MLFQS_*)
-  MLM_RESETUNDO = 0x01be,
-};
-enum : USHORT { MLFQS_MINMAXSEL = 0, MLFQS_MINSEL = 1, MLFQS_MAXSEL = 2, MLFQS_ANCHORSEL = 3, MLFQS_CURSORSEL = 4 };
-enum : USHORT { MLN_CHANGE = 1, MLN_SETFOCUS = 2, MLN_KILLFOCUS = 3, MLN_OVERFLOW = 4 };
+inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01b0;  // mp1 MPFROMLONG(limit in characters)
+inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01b1;
+inline constexpr ULONG MLM_QUERYCHANGED = 0x01b2;
+inline constexpr ULONG MLM_SETCHANGED = 0x01b3;  // mp1 BOOL
+inline constexpr ULONG MLM_SETREADONLY = 0x01b4;  // mp1 BOOL
+inline constexpr ULONG MLM_QUERYREADONLY = 0x01b5;
+inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01b6;  // the number of characters
+inline constexpr ULONG MLM_SETIMPORTEXPORT = 0x01b7;  // mp1 buffer, mp2 MPFROMLONG(size): the transfer buffer
+inline constexpr ULONG MLM_IMPORT = 0x01b8;  // mp1 PIPT where (advanced; -1: at the end), mp2 MPFROMLONG(bytes in buffer)
+inline constexpr ULONG MLM_EXPORT = 0x01b9;  // mp1 PIPT from (advanced), mp2 PULONG count (reduced); the bytes copied
+inline constexpr ULONG MLM_DELETE = 0x01ba;  // mp1 MPFROMLONG(from), mp2 MPFROMLONG(count)
+inline constexpr ULONG MLM_INSERT = 0x01bb;  // mp1 text: replaces the selection / inserts at the cursor
+inline constexpr ULONG MLM_SETSEL = 0x01bc;  // mp1 MPFROMLONG(anchor), mp2 MPFROMLONG(cursor)
+inline constexpr ULONG MLM_QUERYSEL = 0x01bd;  // mp1 MPFROMSHORT(MLFQS_*)
+inline constexpr ULONG MLM_RESETUNDO = 0x01be;
+inline constexpr USHORT MLFQS_MINMAXSEL = 0;
+inline constexpr USHORT MLFQS_MINSEL = 1;
+inline constexpr USHORT MLFQS_MAXSEL = 2;
+inline constexpr USHORT MLFQS_ANCHORSEL = 3;
+inline constexpr USHORT MLFQS_CURSORSEL = 4;
+inline constexpr USHORT MLN_CHANGE = 1;
+inline constexpr USHORT MLN_SETFOCUS = 2;
+inline constexpr USHORT MLN_KILLFOCUS = 3;
+inline constexpr USHORT MLN_OVERFLOW = 4;
 
 // ---- menus ----------------------------------------------------------------------------------------
 
@@ -439,182 +451,177 @@ typedef struct _MENUITEM {
   ULONG hItem;
 } MENUITEM, *PMENUITEM;
 
-enum : ULONG {
-  MM_INSERTITEM = 0x0180,          // mp1 PMENUITEM, mp2 text; returns the position or MIT_ERROR
-  MM_DELETEITEM = 0x0181,          // mp1 MPFROM2SHORT(id, include submenus)
-  MM_QUERYITEM = 0x0182,           // mp1 MPFROM2SHORT(id, include submenus), mp2 PMENUITEM; BOOL
-  MM_SETITEM = 0x0183,
-  MM_QUERYITEMCOUNT = 0x0184,
-  MM_QUERYITEMTEXT = 0x018b,       // mp1 MPFROM2SHORT(id, buffer size), mp2 buffer; the length
-  MM_QUERYITEMTEXTLENGTH = 0x018c,
-  MM_SETITEMTEXT = 0x018e,         // mp1 MPFROMSHORT(id), mp2 text
-  MM_ITEMPOSITIONFROMID = 0x018f,  // mp1 MPFROM2SHORT(id, include submenus)
-  MM_ITEMIDFROMPOSITION = 0x0190,  // mp1 MPFROMSHORT(position); MIT_ERROR when none
-  MM_QUERYITEMATTR = 0x0191,       // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROMSHORT(mask)
-  MM_SETITEMATTR = 0x0192,         // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROM2SHORT(mask, data)
-  MM_ISITEMVALID = 0x0193,
-};
-enum : SHORT { MIT_END = -1, MIT_NONE = -1, MIT_MEMERROR = -1, MIT_ERROR = -1, MIT_FIRST = -2, MIT_LAST = -3 };
-enum : USHORT {
-  MIS_TEXT = 0x0001,
-  MIS_SEPARATOR = 0x0004,
-  MIS_SUBMENU = 0x0010,
-  MIS_SYSCOMMAND = 0x0040,
-  MIS_HELP = 0x0080,
-  MIS_STATIC = 0x0100,
-  MIS_BREAK = 0x0400,
-};
-enum : USHORT { MIA_NODISMISS = 0x0020, MIA_FRAMED = 0x1000, MIA_CHECKED = 0x2000, MIA_DISABLED = 0x4000, MIA_HILITED = 0x8000 };
+inline constexpr ULONG MM_INSERTITEM = 0x0180;  // mp1 PMENUITEM, mp2 text; returns the position or MIT_ERROR
+inline constexpr ULONG MM_DELETEITEM = 0x0181;  // mp1 MPFROM2SHORT(id, include submenus)
+inline constexpr ULONG MM_QUERYITEM = 0x0182;  // mp1 MPFROM2SHORT(id, include submenus), mp2 PMENUITEM; BOOL
+inline constexpr ULONG MM_SETITEM = 0x0183;
+inline constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
+inline constexpr ULONG MM_QUERYITEMTEXT = 0x018b;  // mp1 MPFROM2SHORT(id, buffer size), mp2 buffer; the length
+inline constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018c;
+inline constexpr ULONG MM_SETITEMTEXT = 0x018e;  // mp1 MPFROMSHORT(id), mp2 text
+inline constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018f;  // mp1 MPFROM2SHORT(id, include submenus)
+inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;  // mp1 MPFROMSHORT(position); MIT_ERROR when none
+inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;  // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROMSHORT(mask)
+inline constexpr ULONG MM_SETITEMATTR = 0x0192;  // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROM2SHORT(mask, data)
+inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+inline constexpr SHORT MIT_END = -1;
+inline constexpr SHORT MIT_NONE = -1;
+inline constexpr SHORT MIT_MEMERROR = -1;
+inline constexpr SHORT MIT_ERROR = -1;
+inline constexpr SHORT MIT_FIRST = -2;
+inline constexpr SHORT MIT_LAST = -3;
+inline constexpr USHORT MIS_TEXT = 0x0001;
+inline constexpr USHORT MIS_SEPARATOR = 0x0004;
+inline constexpr USHORT MIS_SUBMENU = 0x0010;
+inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
+inline constexpr USHORT MIS_HELP = 0x0080;
+inline constexpr USHORT MIS_STATIC = 0x0100;
+inline constexpr USHORT MIS_BREAK = 0x0400;
+inline constexpr USHORT MIA_NODISMISS = 0x0020;
+inline constexpr USHORT MIA_FRAMED = 0x1000;
+inline constexpr USHORT MIA_CHECKED = 0x2000;
+inline constexpr USHORT MIA_DISABLED = 0x4000;
+inline constexpr USHORT MIA_HILITED = 0x8000;
 
 // System menu commands (WM_SYSCOMMAND). Items of the system menu with other ids send WM_COMMAND.
-enum : USHORT {
-  SC_SIZE = 0x8000,
-  SC_MOVE = 0x8001,
-  SC_MINIMIZE = 0x8002,
-  SC_MAXIMIZE = 0x8003,
-  SC_CLOSE = 0x8004,
-  SC_SYSMENU = 0x8007,
-  SC_RESTORE = 0x8008,
-};
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_SYSMENU = 0x8007;
+inline constexpr USHORT SC_RESTORE = 0x8008;
 
 // ---- accelerators ---------------------------------------------------------------------------------
 
-enum : USHORT {
-  AF_CHAR = 0x0001,        // key is a character; letters match regardless of case only when both are listed
-  AF_VIRTUALKEY = 0x0002,  // key is a VK_* code
-  AF_SHIFT = 0x0008,
-  AF_CONTROL = 0x0010,
-  AF_ALT = 0x0020,
-  AF_SYSCOMMAND = 0x0100,  // sends WM_SYSCOMMAND instead of WM_COMMAND
-};
+inline constexpr USHORT AF_CHAR = 0x0001;  // key is a character; letters match regardless of case only when both are listed
+inline constexpr USHORT AF_VIRTUALKEY = 0x0002;  // key is a VK_* code
+inline constexpr USHORT AF_SHIFT = 0x0008;
+inline constexpr USHORT AF_CONTROL = 0x0010;
+inline constexpr USHORT AF_ALT = 0x0020;
+inline constexpr USHORT AF_SYSCOMMAND = 0x0100;  // sends WM_SYSCOMMAND instead of WM_COMMAND
 
 // ---- keys -----------------------------------------------------------------------------------------
 
-enum : USHORT {
-  KC_NONE = 0x0000,
-  KC_CHAR = 0x0001,
-  KC_VIRTUALKEY = 0x0002,
-  KC_SCANCODE = 0x0004,
-  KC_SHIFT = 0x0008,
-  KC_CTRL = 0x0010,
-  KC_ALT = 0x0020,
-  KC_KEYUP = 0x0040,
-  KC_PREVDOWN = 0x0080,
-  KC_LONEKEY = 0x0100,
-};
-enum : USHORT {
-  VK_BUTTON1 = 0x01,
-  VK_BUTTON2 = 0x02,
-  VK_BREAK = 0x04,
-  VK_BACKSPACE = 0x05,
-  VK_TAB = 0x06,
-  VK_BACKTAB = 0x07,
-  VK_NEWLINE = 0x08,       // the main Enter key
-  VK_SHIFT = 0x09,
-  VK_CTRL = 0x0a,
-  VK_ALT = 0x0b,
-  VK_PAUSE = 0x0d,
-  VK_CAPSLOCK = 0x0e,
-  VK_ESC = 0x0f,
-  VK_SPACE = 0x10,
-  VK_PAGEUP = 0x11,
-  VK_PAGEDOWN = 0x12,
-  VK_END = 0x13,
-  VK_HOME = 0x14,
-  VK_LEFT = 0x15,
-  VK_UP = 0x16,
-  VK_RIGHT = 0x17,
-  VK_DOWN = 0x18,
-  VK_PRINTSCRN = 0x19,
-  VK_INSERT = 0x1a,
-  VK_DELETE = 0x1b,
-  VK_SCRLLOCK = 0x1c,
-  VK_NUMLOCK = 0x1d,
-  VK_ENTER = 0x1e,         // the keypad Enter key
-  VK_F1 = 0x20,
-  VK_F2 = 0x21,
-  VK_F3 = 0x22,
-  VK_F4 = 0x23,
-  VK_F5 = 0x24,
-  VK_F6 = 0x25,
-  VK_F7 = 0x26,
-  VK_F8 = 0x27,
-  VK_F9 = 0x28,
-  VK_F10 = 0x29,
-  VK_F11 = 0x2a,
-  VK_F12 = 0x2b,
-};
+inline constexpr USHORT KC_NONE = 0x0000;
+inline constexpr USHORT KC_CHAR = 0x0001;
+inline constexpr USHORT KC_VIRTUALKEY = 0x0002;
+inline constexpr USHORT KC_SCANCODE = 0x0004;
+inline constexpr USHORT KC_SHIFT = 0x0008;
+inline constexpr USHORT KC_CTRL = 0x0010;
+inline constexpr USHORT KC_ALT = 0x0020;
+inline constexpr USHORT KC_KEYUP = 0x0040;
+inline constexpr USHORT KC_PREVDOWN = 0x0080;
+inline constexpr USHORT KC_LONEKEY = 0x0100;
+inline constexpr USHORT VK_BUTTON1 = 0x01;
+inline constexpr USHORT VK_BUTTON2 = 0x02;
+inline constexpr USHORT VK_BREAK = 0x04;
+inline constexpr USHORT VK_BACKSPACE = 0x05;
+inline constexpr USHORT VK_TAB = 0x06;
+inline constexpr USHORT VK_BACKTAB = 0x07;
+inline constexpr USHORT VK_NEWLINE = 0x08;  // the main Enter key
+inline constexpr USHORT VK_SHIFT = 0x09;
+inline constexpr USHORT VK_CTRL = 0x0a;
+inline constexpr USHORT VK_ALT = 0x0b;
+inline constexpr USHORT VK_PAUSE = 0x0d;
+inline constexpr USHORT VK_CAPSLOCK = 0x0e;
+inline constexpr USHORT VK_ESC = 0x0f;
+inline constexpr USHORT VK_SPACE = 0x10;
+inline constexpr USHORT VK_PAGEUP = 0x11;
+inline constexpr USHORT VK_PAGEDOWN = 0x12;
+inline constexpr USHORT VK_END = 0x13;
+inline constexpr USHORT VK_HOME = 0x14;
+inline constexpr USHORT VK_LEFT = 0x15;
+inline constexpr USHORT VK_UP = 0x16;
+inline constexpr USHORT VK_RIGHT = 0x17;
+inline constexpr USHORT VK_DOWN = 0x18;
+inline constexpr USHORT VK_PRINTSCRN = 0x19;
+inline constexpr USHORT VK_INSERT = 0x1a;
+inline constexpr USHORT VK_DELETE = 0x1b;
+inline constexpr USHORT VK_SCRLLOCK = 0x1c;
+inline constexpr USHORT VK_NUMLOCK = 0x1d;
+inline constexpr USHORT VK_ENTER = 0x1e;  // the keypad Enter key
+inline constexpr USHORT VK_F1 = 0x20;
+inline constexpr USHORT VK_F2 = 0x21;
+inline constexpr USHORT VK_F3 = 0x22;
+inline constexpr USHORT VK_F4 = 0x23;
+inline constexpr USHORT VK_F5 = 0x24;
+inline constexpr USHORT VK_F6 = 0x25;
+inline constexpr USHORT VK_F7 = 0x26;
+inline constexpr USHORT VK_F8 = 0x27;
+inline constexpr USHORT VK_F9 = 0x28;
+inline constexpr USHORT VK_F10 = 0x29;
+inline constexpr USHORT VK_F11 = 0x2a;
+inline constexpr USHORT VK_F12 = 0x2b;
 
 // ---- message boxes and dialogs --------------------------------------------------------------------
 
-enum : ULONG {
-  MB_OK = 0x0000,
-  MB_OKCANCEL = 0x0001,
-  MB_RETRYCANCEL = 0x0002,
-  MB_ABORTRETRYIGNORE = 0x0003,
-  MB_YESNO = 0x0004,
-  MB_YESNOCANCEL = 0x0005,
-  MB_CANCEL = 0x0006,
-  MB_ENTER = 0x0007,
-  MB_ENTERCANCEL = 0x0008,
-  MB_NOICON = 0x0000,
-  MB_ICONQUESTION = 0x0010,
-  MB_ICONEXCLAMATION = 0x0020,
-  MB_ICONASTERISK = 0x0030,
-  MB_ICONHAND = 0x0040,
-  MB_WARNING = MB_ICONEXCLAMATION,
-  MB_INFORMATION = MB_ICONASTERISK,
-  MB_ERROR = MB_ICONHAND,
-  MB_CRITICAL = MB_ICONHAND,
-  MB_DEFBUTTON1 = 0x0000,
-  MB_DEFBUTTON2 = 0x0100,
-  MB_DEFBUTTON3 = 0x0200,
-  MB_APPLMODAL = 0x0000,
-  MB_SYSTEMMODAL = 0x1000,
-  MB_HELP = 0x2000,
-  MB_MOVEABLE = 0x4000,
-};
-enum : ULONG {
-  MBID_OK = 1,
-  MBID_CANCEL = 2,
-  MBID_ABORT = 3,
-  MBID_RETRY = 4,
-  MBID_IGNORE = 5,
-  MBID_YES = 6,
-  MBID_NO = 7,
-  MBID_HELP = 8,
-  MBID_ENTER = 9,
-  MBID_ERROR = 0xffff,
-};
-enum : ULONG { DID_OK = 1, DID_CANCEL = 2, DID_ERROR = 0xffff };
+inline constexpr ULONG MB_OK = 0x0000;
+inline constexpr ULONG MB_OKCANCEL = 0x0001;
+inline constexpr ULONG MB_RETRYCANCEL = 0x0002;
+inline constexpr ULONG MB_ABORTRETRYIGNORE = 0x0003;
+inline constexpr ULONG MB_YESNO = 0x0004;
+inline constexpr ULONG MB_YESNOCANCEL = 0x0005;
+inline constexpr ULONG MB_CANCEL = 0x0006;
+inline constexpr ULONG MB_ENTER = 0x0007;
+inline constexpr ULONG MB_ENTERCANCEL = 0x0008;
+inline constexpr ULONG MB_NOICON = 0x0000;
+inline constexpr ULONG MB_ICONQUESTION = 0x0010;
+inline constexpr ULONG MB_ICONEXCLAMATION = 0x0020;
+inline constexpr ULONG MB_ICONASTERISK = 0x0030;
+inline constexpr ULONG MB_ICONHAND = 0x0040;
+inline constexpr ULONG MB_WARNING = MB_ICONEXCLAMATION;
+inline constexpr ULONG MB_INFORMATION = MB_ICONASTERISK;
+inline constexpr ULONG MB_ERROR = MB_ICONHAND;
+inline constexpr ULONG MB_CRITICAL = MB_ICONHAND;
+inline constexpr ULONG MB_DEFBUTTON1 = 0x0000;
+inline constexpr ULONG MB_DEFBUTTON2 = 0x0100;
+inline constexpr ULONG MB_DEFBUTTON3 = 0x0200;
+inline constexpr ULONG MB_APPLMODAL = 0x0000;
+inline constexpr ULONG MB_SYSTEMMODAL = 0x1000;
+inline constexpr ULONG MB_HELP = 0x2000;
+inline constexpr ULONG MB_MOVEABLE = 0x4000;
+inline constexpr ULONG MBID_OK = 1;
+inline constexpr ULONG MBID_CANCEL = 2;
+inline constexpr ULONG MBID_ABORT = 3;
+inline constexpr ULONG MBID_RETRY = 4;
+inline constexpr ULONG MBID_IGNORE = 5;
+inline constexpr ULONG MBID_YES = 6;
+inline constexpr ULONG MBID_NO = 7;
+inline constexpr ULONG MBID_HELP = 8;
+inline constexpr ULONG MBID_ENTER = 9;
+inline constexpr ULONG MBID_ERROR = 0xffff;
+inline constexpr ULONG DID_OK = 1;
+inline constexpr ULONG DID_CANCEL = 2;
+inline constexpr ULONG DID_ERROR = 0xffff;
 // WinAlarm kinds.
-enum : ULONG { WA_WARNING = 0, WA_NOTE = 1, WA_ERROR = 2 };
+inline constexpr ULONG WA_WARNING = 0;
+inline constexpr ULONG WA_NOTE = 1;
+inline constexpr ULONG WA_ERROR = 2;
 
 // ---- colours (colour table indices; GpiSetColor, WinFillRect) -------------------------------------
 
-enum : LONG {
-  CLR_FALSE = -5,
-  CLR_TRUE = -4,
-  CLR_DEFAULT = -3,
-  CLR_WHITE = -2,
-  CLR_BLACK = -1,
-  CLR_BACKGROUND = 0,
-  CLR_BLUE = 1,
-  CLR_RED = 2,
-  CLR_PINK = 3,
-  CLR_GREEN = 4,
-  CLR_CYAN = 5,
-  CLR_YELLOW = 6,
-  CLR_NEUTRAL = 7,
-  CLR_DARKGRAY = 8,
-  CLR_DARKBLUE = 9,
-  CLR_DARKRED = 10,
-  CLR_DARKPINK = 11,
-  CLR_DARKGREEN = 12,
-  CLR_DARKCYAN = 13,
-  CLR_BROWN = 14,
-  CLR_PALEGRAY = 15,
-};
+inline constexpr LONG CLR_FALSE = -5;
+inline constexpr LONG CLR_TRUE = -4;
+inline constexpr LONG CLR_DEFAULT = -3;
+inline constexpr LONG CLR_WHITE = -2;
+inline constexpr LONG CLR_BLACK = -1;
+inline constexpr LONG CLR_BACKGROUND = 0;
+inline constexpr LONG CLR_BLUE = 1;
+inline constexpr LONG CLR_RED = 2;
+inline constexpr LONG CLR_PINK = 3;
+inline constexpr LONG CLR_GREEN = 4;
+inline constexpr LONG CLR_CYAN = 5;
+inline constexpr LONG CLR_YELLOW = 6;
+inline constexpr LONG CLR_NEUTRAL = 7;
+inline constexpr LONG CLR_DARKGRAY = 8;
+inline constexpr LONG CLR_DARKBLUE = 9;
+inline constexpr LONG CLR_DARKRED = 10;
+inline constexpr LONG CLR_DARKPINK = 11;
+inline constexpr LONG CLR_DARKGREEN = 12;
+inline constexpr LONG CLR_DARKCYAN = 13;
+inline constexpr LONG CLR_BROWN = 14;
+inline constexpr LONG CLR_PALEGRAY = 15;
 // GpiQueryPel answers and GpiSetColor in RGB mode: 0x00RRGGBB.
 #define PM_RGB(r, g, b) ((LONG)((((ULONG)(UCHAR)(r)) << 16) | (((ULONG)(UCHAR)(g)) << 8) | ((ULONG)(UCHAR)(b))))
 #define GPI_ERROR 0L
@@ -623,23 +630,26 @@ enum : LONG {
 
 // ---- control program: files, directory search, started programs -----------------------------------
 
-enum : ULONG {
-  NO_ERROR = 0,
-  ERROR_FILE_NOT_FOUND = 2,
-  ERROR_PATH_NOT_FOUND = 3,
-  ERROR_INVALID_HANDLE = 6,
-  ERROR_NOT_ENOUGH_MEMORY = 8,
-  ERROR_NO_MORE_FILES = 18,
-  ERROR_INVALID_PARAMETER = 87,
-  ERROR_BUFFER_OVERFLOW = 111,
-  ERROR_INVALID_LEVEL = 124,
-};
+inline constexpr ULONG NO_ERROR = 0;
+inline constexpr ULONG ERROR_FILE_NOT_FOUND = 2;
+inline constexpr ULONG ERROR_PATH_NOT_FOUND = 3;
+inline constexpr ULONG ERROR_INVALID_HANDLE = 6;
+inline constexpr ULONG ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr ULONG ERROR_INVALID_DRIVE = 15;
+inline constexpr ULONG ERROR_NO_MORE_FILES = 18;
+inline constexpr ULONG ERROR_INVALID_PARAMETER = 87;
+inline constexpr ULONG ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr ULONG ERROR_INVALID_LEVEL = 124;
 
 // Attributes for DosFindFirst: FILE_NORMAL finds plain files; FILE_DIRECTORY adds directories,
 // FILE_HIDDEN names that begin with a dot.
-enum : ULONG { FILE_NORMAL = 0x0000, FILE_READONLY = 0x0001, FILE_HIDDEN = 0x0002, FILE_SYSTEM = 0x0004,
-               FILE_DIRECTORY = 0x0010, FILE_ARCHIVED = 0x0020 };
-enum : ULONG { FIL_STANDARD = 1 };
+inline constexpr ULONG FILE_NORMAL = 0x0000;
+inline constexpr ULONG FILE_READONLY = 0x0001;
+inline constexpr ULONG FILE_HIDDEN = 0x0002;
+inline constexpr ULONG FILE_SYSTEM = 0x0004;
+inline constexpr ULONG FILE_DIRECTORY = 0x0010;
+inline constexpr ULONG FILE_ARCHIVED = 0x0020;
+inline constexpr ULONG FIL_STANDARD = 1;
 #define HDIR_SYSTEM ((HDIR)1)
 #define HDIR_CREATE ((HDIR)(-1))
 #define CCHMAXPATH 260
@@ -673,7 +683,10 @@ typedef struct _FILEFINDBUF3 {
 } FILEFINDBUF3, *PFILEFINDBUF3;
 
 // DosExecPgm.
-enum : ULONG { EXEC_SYNC = 0, EXEC_ASYNC = 1, EXEC_ASYNCRESULT = 2, EXEC_BACKGROUND = 4 };
+inline constexpr ULONG EXEC_SYNC = 0;
+inline constexpr ULONG EXEC_ASYNC = 1;
+inline constexpr ULONG EXEC_ASYNCRESULT = 2;
+inline constexpr ULONG EXEC_BACKGROUND = 4;
 typedef struct _RESULTCODES {
   ULONG codeTerminate;
   ULONG codeResult;  // EXEC_ASYNC: the process id
@@ -682,8 +695,10 @@ typedef struct _RESULTCODES {
 // DosStartSession: PgmName is the program (looked up on PATH when it has no slash); PgmInputs, when
 // not empty, is its one argument, passed as it is (no shell, no splitting). The other fields are
 // kept for the caller's record; the program always runs as an independent process.
-enum : USHORT { SSF_RELATED_INDEPENDENT = 0, SSF_RELATED_CHILD = 1 };
-enum : USHORT { SSF_FGBG_FORE = 0, SSF_FGBG_BACK = 1 };
+inline constexpr USHORT SSF_RELATED_INDEPENDENT = 0;
+inline constexpr USHORT SSF_RELATED_CHILD = 1;
+inline constexpr USHORT SSF_FGBG_FORE = 0;
+inline constexpr USHORT SSF_FGBG_BACK = 1;
 typedef struct _STARTDATA {
   USHORT Length;       // sizeof(STARTDATA)
   USHORT Related;      // SSF_RELATED_INDEPENDENT

@@ -5,12 +5,10 @@
 
 #include "pm/pmdef.h"
 
-enum : ULONG {
-  PMR_MESSAGEBOX = 1,  // WinMessageBox: answer with an MBID_* (0: the box's first button)
-  PMR_DIALOG = 2,      // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
-  PMR_FILEDLG = 3,     // the file dialog: pData is its FILEDLG record
-  PMR_ALARM = 4,       // WinAlarm: style is the WA_* kind
-};
+inline constexpr ULONG PMR_MESSAGEBOX = 1;  // WinMessageBox: answer with an MBID_* (0: the box's first button)
+inline constexpr ULONG PMR_DIALOG = 2;  // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
+inline constexpr ULONG PMR_FILEDLG = 3;  // the file dialog: pData is its FILEDLG record
+inline constexpr ULONG PMR_ALARM = 4;  // WinAlarm: style is the WA_* kind
 
 typedef struct _PMRESPONSE {
   ULONG kind;        // PMR_*
@@ -41,8 +39,19 @@ BOOL PmPressKey(HWND hwnd, USHORT fs, USHORT chr, USHORT vkey);
 // A double click of button 1 at (x, y) of window `hwnd` (origin bottom left), as the mouse would
 // deliver it: press, release, double click, release.
 BOOL PmDoubleClick(HWND hwnd, LONG x, LONG y);
+// Chooses item `id` of menu window `hwndMenu` (or of its submenus) as a click would: the frame
+// gets its WM_COMMAND (WM_SYSCOMMAND for system commands), posted. FALSE when there is no such
+// enabled item.
+BOOL PmSelectMenuItem(HWND hwndMenu, USHORT id);
 // Handles every posted message and pending toolkit event of the calling thread without waiting
 // (WM_QUIT stays in the queue). Returns the number of messages dispatched.
 ULONG PmProcessPending(void);
+// The window's rectangle as the toolkit holds it, in its parent with the origin at the top left
+// (xLeft, yTop = top edge, xRight, yBottom = bottom edge; y grows downwards): for tests of the
+// coordinate translation.
+BOOL PmQueryToolkitRect(HWND hwnd, PRECTL prcl);
+// The colour (PM_RGB) of the pixel at (x, y) of the window as it is shown, origin bottom left;
+// -1 outside.
+LONG PmQueryWindowPel(HWND hwnd, LONG x, LONG y);
 // Writes an image of window `hwnd` as it is shown (frame or dialog with all children) to a PNG file.
 BOOL PmSaveWindowImage(HWND hwnd, PCSZ pszPngFile);

@@ -1,0 +1,152 @@
+// pmint.h: the window layer's inside -- window records and the window table, message queues,
+// the toolkit helpers shared by its source files. Private to pm/; includes the toolkit.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pm/pm.h"
+
+class QEvent;
+class QMenu;
+
+namespace pmi {
+
+// What a window is behind its procedure.
+enum Kind {
+  K_GENERIC,   // a window of a registered class: a surface painted by its procedure
+  K_OBJECT,    // an object window: no widget, any thread
+  K_FRAME,
+  K_TITLEBAR,  // the frame's title bar: its text is the frame's title
+  K_MENU,      // menu bar, system menu or submenu
+  K_DIALOG,
+  K_LISTBOX,
+  K_MLE,
+  K_ENTRY,
+  K_BUTTON,
+  K_STATIC,
+};
+
+struct Queue {
+  HMQ hmq = 0;
+  std::thread::id thread;
+  bool gui = false;
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<QMSG> msgs;
+};
+
+struct MenuEntry {
+  USHORT id = 0;
+  USHORT style = 0;
+  USHORT attr = 0;
+  std::string text;
+  HWND hwndSub = 0;
+  QAction* action = nullptr;
+};
+
+struct Window {
+  HWND hwnd = 0;
+  Kind kind = K_GENERIC;
+  std::string cls;
+  PFNWP proc = nullptr;   // the head of the procedure chain
+  HWND parent = 0;        // HWND_DESKTOP, HWND_OBJECT or a window
+  HWND owner = 0;
+  ULONG id = 0;
+  ULONG style = 0;
+  std::string text;       // the text of frames, title bars, buttons, statics, generic windows
+  QPointer<QWidget> widget;
+  std::shared_ptr<Queue> queue;
+  LONG x = 0, y = 0, cx = 0, cy = 0;  // bottom-left position in the parent, as last set
+  std::vector<unsigned char> words;
+
+  // frames
+  HWND client = 0;
+  const ACCELRES* accel = nullptr;
+  // dialogs
+  bool dismissed = false;
+  ULONG result = 0;
+  ULONG templateId = 0;
+  double duX = 1.0, duY = 1.0;
+  // multi-line entry fields
+  char* ieBuf = nullptr;
+  ULONG ieSize = 0;
+  LONG textLimit = -1;
+  // menus
+  std::vector<MenuEntry> items;
+  HWND menuFrame = 0;     // the frame whose commands the menu sends
+  // surfaces
+  std::mutex surfaceLock;
+  QImage surface;
+  QRect paintRect;        // toolkit coordinates of the paint in progress
+  bool inPaint = false;
+};
+
+typedef std::shared_ptr<Window> WindowPtr;
+
+// ---- the window table (window.cpp) ----
+WindowPtr find(HWND hwnd);
+WindowPtr fromWidget(const QWidget* w);  // the nearest window record at or above the widget
+std::vector<WindowPtr> childrenOf(HWND hwnd);
+WindowPtr newWindow(Kind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style, PFNWP proc);
+void attachWidget(const WindowPtr& w, QWidget* widget);
+// The widget that holds the children of window `parent` (NULL for the desktop and object windows).
+QWidget* containerOf(HWND parent);
+// Places the window's widget from its bottom-left position (x, y, cx, cy).
+void placeWidget(Window& w);
+void replaceChildren(HWND parent);
+
+// ---- queues (queue.cpp) ----
+bool isGuiThread();
+std::shared_ptr<Queue> threadQueue();   // the calling thread's queue (made when missing)
+std::shared_ptr<Queue> guiQueue();
+void pushMessage(const std::shared_ptr<Queue>& q, const QMSG& m);
+void ensureApplication();
+void collectGarbage();  // deletes the widgets of destroyed windows
+
+// ---- the toolkit's input (input.cpp) ----
+// Called by class procedures for a message they do not handle: when it came from the toolkit the
+// toolkit gets it back; a WM_CHAR sent by a program is played into the control.
+MRESULT toToolkit(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void installInputFilter();
+bool translateAccel(const Window& frame, const CHRMSG& c);
+
+// ---- texts ----
+QString fromPm(PCSZ s);                 // 8-bit text to the toolkit
+QString fromPm(const std::string& s);
+std::string toPm(const QString& s);
+QString mnemonicText(PCSZ s);           // "~" marks the mnemonic; "\t" starts the accelerator text
+LONG copyOut(const std::string& s, LONG cchMax, char* buf);  // bounded copy with NUL; the length copied
+
+// ---- controls (controls.cpp), frames and menus (frame.cpp), dialogs (dialog.cpp) ----
+bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
+MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+PFNWP builtinProc(PCSZ cls, Kind* kind);
+void setWidgetText(Window& w);
+std::string widgetText(const Window& w);
+void sendPaint(const WindowPtr& w, const QRect& rect);
+void surfaceResized(Window& w, const QSize& size);
+QIcon programIcon(ULONG id);
+const ACCELRES* findAccel(ULONG id);
+const MENURES* findMenu(ULONG id);
+HWND buildMenu(HWND frame, HWND parent, ULONG id, const MENUDEF* items, ULONG count, QWidget* host);
+void destroyTimers(HWND hwnd);
+
+// The responder (dialog.cpp).
+bool haveResponder();
+ULONG respond(const PMRESPONSE& r);
+
+}  // namespace pmi

@@ -1,0 +1,591 @@
+// window.cpp: the window table and window classes -- creation and destruction, procedures and
+// subclassing, parents and ids, position and size with the origin at the bottom left, visibility,
+// focus, texts, window words, timers and the default window procedure.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QVariant>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+
+#include "pm/pmint.h"
+
+namespace pmi {
+namespace {
+
+std::recursive_mutex gTableLock;
+std::map<HWND, WindowPtr> gWindows;
+std::atomic<HWND> gNextHandle{0x10000};
+
+struct ClassDef {
+  PFNWP proc;
+  ULONG style;
+  ULONG cbWindowData;
+};
+std::mutex gClassLock;
+std::map<std::string, ClassDef> gClasses;
+
+const char* kHandleProperty = "pm.hwnd";
+
+std::map<std::pair<HWND, ULONG>, QTimer*> gTimers;
+
+void destroyTree(const WindowPtr& w, bool top);
+
+}  // namespace
+
+WindowPtr find(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(gTableLock);
+  auto it = gWindows.find(hwnd);
+  return it == gWindows.end() ? WindowPtr() : it->second;
+}
+
+WindowPtr fromWidget(const QWidget* w) {
+  for (; w != nullptr; w = w->parentWidget()) {
+    QVariant v = w->property(kHandleProperty);
+    if (v.isValid()) return find((HWND)v.toULongLong());
+  }
+  return WindowPtr();
+}
+
+std::vector<WindowPtr> childrenOf(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(gTableLock);
+  std::vector<WindowPtr> out;
+  for (auto& [h, w] : gWindows)
+    if (w->parent == hwnd) out.push_back(w);
+  return out;
+}
+
+WindowPtr newWindow(Kind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style, PFNWP proc) {
+  auto w = std::make_shared<Window>();
+  w->hwnd = gNextHandle++;
+  w->kind = kind;
+  w->cls = cls != nullptr ? cls : "";
+  w->parent = parent;
+  w->owner = owner;
+  w->id = id;
+  w->style = style;
+  w->proc = proc;
+  w->queue = threadQueue();
+  w->words.assign(8, 0);
+  std::lock_guard<std::recursive_mutex> g(gTableLock);
+  gWindows[w->hwnd] = w;
+  return w;
+}
+
+void attachWidget(const WindowPtr& w, QWidget* widget) {
+  w->widget = widget;
+  if (widget != nullptr) widget->setProperty(kHandleProperty, QVariant((qulonglong)w->hwnd));
+}
+
+QWidget* containerOf(HWND parent) {
+  WindowPtr p = find(parent);
+  if (!p || !p->widget) return nullptr;
+  return p->widget;
+}
+
+void placeWidget(Window& w) {
+  if (!w.widget) return;
+  QWidget* pw = w.widget->parentWidget();
+  LONG ph = 0;
+  if (w.widget->isWindow() || pw == nullptr) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    ph = s != nullptr ? s->geometry().height() : 0;
+  } else {
+    ph = pw->height();
+  }
+  w.widget->setGeometry((int)w.x, (int)(ph - w.y - w.cy), (int)std::max<LONG>(w.cx, 0), (int)std::max<LONG>(w.cy, 0));
+}
+
+void replaceChildren(HWND parent) {
+  for (auto& c : childrenOf(parent))
+    if (c->widget && !c->widget->isWindow() && c->kind != K_MENU && c->id != FID_CLIENT) placeWidget(*c);
+}
+
+void destroyTimers(HWND hwnd) {
+  for (auto it = gTimers.begin(); it != gTimers.end();) {
+    if (it->first.first == hwnd) {
+      it->second->stop();
+      it->second->deleteLater();
+      it = gTimers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+namespace {
+
+void destroyTree(const WindowPtr& w, bool top) {
+  WinSendMsg(w->hwnd, WM_DESTROY, 0, 0);
+  for (auto& c : childrenOf(w->hwnd)) destroyTree(c, false);
+  destroyTimers(w->hwnd);
+  {
+    std::lock_guard<std::recursive_mutex> g(gTableLock);
+    gWindows.erase(w->hwnd);
+  }
+  w->dismissed = true;
+  if (w->widget) {
+    w->widget->setProperty(kHandleProperty, QVariant());
+    if (top || w->widget->isWindow()) {
+      w->widget->hide();
+      w->widget->deleteLater();
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace pmi
+
+using namespace pmi;
+
+BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData) {
+  if (pszClassName == nullptr || *pszClassName == '\0' || pszClassName[0] == '#') return FALSE;
+  std::lock_guard<std::mutex> g(gClassLock);
+  gClasses[pszClassName] = ClassDef{pfnWndProc, flStyle, cbWindowData};
+  return TRUE;
+}
+
+// Generic windows: a surface that the procedure paints; size changes reach it as WM_SIZE.
+namespace pmi {
+class SurfaceWidget : public QWidget {
+ public:
+  explicit SurfaceWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+};
+}  // namespace pmi
+
+#include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+void pmi::SurfaceWidget::paintEvent(QPaintEvent* e) {
+  WindowPtr w = fromWidget(this);
+  if (!w || w->widget != this) return;
+  sendPaint(w, e->rect());
+  QPainter p(this);
+  std::lock_guard<std::mutex> g(w->surfaceLock);
+  if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
+}
+
+void pmi::SurfaceWidget::resizeEvent(QResizeEvent* e) {
+  WindowPtr w = fromWidget(this);
+  if (!w || w->widget != this) return;
+  surfaceResized(*w, e->size());
+  replaceChildren(w->hwnd);
+  QSize old = e->oldSize().isValid() ? e->oldSize() : QSize(0, 0);
+  WinSendMsg(w->hwnd, WM_SIZE, MPFROM2SHORT(old.width(), old.height()),
+             MPFROM2SHORT(e->size().width(), e->size().height()));
+}
+
+void pmi::SurfaceWidget::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  WindowPtr w = fromWidget(this);
+  if (w) WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
+}
+
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
+                     LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID) {
+  if (pszClass == nullptr) return NULLHANDLE;
+  Kind kind = K_GENERIC;
+  PFNWP proc = builtinProc(pszClass, &kind);
+  ULONG cbData = 0;
+  if (proc == nullptr) {
+    std::lock_guard<std::mutex> g(gClassLock);
+    auto it = gClasses.find(pszClass);
+    if (it == gClasses.end()) return NULLHANDLE;
+    proc = it->second.proc;
+    cbData = it->second.cbWindowData;
+  }
+  bool object = hwndParent == HWND_OBJECT;
+  if (object && kind != K_GENERIC) return NULLHANDLE;
+  if (object) kind = K_OBJECT;
+  if (!object && !isGuiThread()) return NULLHANDLE;
+  QWidget* container = nullptr;
+  if (!object && hwndParent != HWND_DESKTOP) {
+    container = containerOf(hwndParent);
+    if (container == nullptr) return NULLHANDLE;
+  }
+  WindowPtr w = newWindow(kind, pszClass, hwndParent, hwndOwner, id, flStyle, proc);
+  w->words.assign(std::max<ULONG>(cbData, 8), 0);
+  w->text = pszName != nullptr ? pszName : "";
+  w->x = x;
+  w->y = y;
+  w->cx = cx;
+  w->cy = cy;
+  if (kind == K_GENERIC) {
+    attachWidget(w, new SurfaceWidget(container));
+    if (container == nullptr) w->widget->setWindowTitle(fromPm(w->text));
+  } else if (!object) {
+    if (!createControl(w, container, pCtlData)) {
+      WinDestroyWindow(w->hwnd);
+      return NULLHANDLE;
+    }
+  }
+  if (w->widget) {
+    if (w->id != FID_CLIENT) placeWidget(*w);
+    if (hwndInsertBehind == HWND_BOTTOM) w->widget->lower();
+    if (flStyle & WS_DISABLED) w->widget->setEnabled(false);
+  }
+  if (kind == K_GENERIC || kind == K_OBJECT) {
+    if (WinSendMsg(w->hwnd, WM_CREATE, MPFROMP(pCtlData), 0) != 0) {
+      WinDestroyWindow(w->hwnd);
+      return NULLHANDLE;
+    }
+  }
+  if (w->widget && (flStyle & WS_VISIBLE) && find(w->hwnd)) w->widget->show();
+  return w->hwnd;
+}
+
+BOOL WinDestroyWindow(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  destroyTree(w, true);
+  return TRUE;
+}
+
+PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
+  WindowPtr w = find(hwnd);
+  if (!w || pfnwp == nullptr) return nullptr;
+  PFNWP old = w->proc;
+  w->proc = pfnwp;
+  return old;
+}
+
+BOOL WinIsWindow(HAB, HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+
+HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+  HWND best = 0;
+  for (auto& c : childrenOf(hwndParent))
+    if (c->id == id && (best == 0 || c->hwnd < best)) best = c->hwnd;
+  return best;
+}
+
+HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+  WindowPtr w = find(hwnd);
+  if (!w) return NULLHANDLE;
+  if (cmd == QW_PARENT) return w->parent;
+  if (cmd == QW_OWNER) return w->owner;
+  std::vector<WindowPtr> sib = childrenOf(w->parent);
+  if (sib.empty()) return NULLHANDLE;
+  if (cmd == QW_TOP) return sib.front()->hwnd;
+  if (cmd == QW_BOTTOM) return sib.back()->hwnd;
+  for (size_t i = 0; i < sib.size(); i++) {
+    if (sib[i]->hwnd != hwnd) continue;
+    if (cmd == QW_NEXT) return i + 1 < sib.size() ? sib[i + 1]->hwnd : NULLHANDLE;
+    if (cmd == QW_PREV) return i > 0 ? sib[i - 1]->hwnd : NULLHANDLE;
+  }
+  return NULLHANDLE;
+}
+
+BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (hwndNewParent == HWND_OBJECT || hwndNewParent == w->hwnd) return FALSE;
+  QWidget* container = hwndNewParent == HWND_DESKTOP ? nullptr : containerOf(hwndNewParent);
+  if (hwndNewParent != HWND_DESKTOP && container == nullptr) return FALSE;
+  w->parent = hwndNewParent;
+  if (w->widget) {
+    bool shown = w->widget->isVisible();
+    w->widget->setParent(container, container == nullptr ? Qt::Window : Qt::Widget);
+    placeWidget(*w);
+    if (shown) w->widget->show();
+  }
+  return TRUE;
+}
+
+BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  w->owner = hwndNewOwner;
+  return TRUE;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (fl & SWP_MOVE) {
+    w->x = x;
+    w->y = y;
+  }
+  if (fl & SWP_SIZE) {
+    w->cx = cx;
+    w->cy = cy;
+  }
+  QWidget* q = w->widget;
+  if (q == nullptr) return TRUE;
+  if (fl & (SWP_MOVE | SWP_SIZE)) {
+    if (q->isWindow()) {
+      // A top-level window: PM coordinates of the screen; the size is the frame's.
+      if (!(fl & SWP_SIZE)) {
+        w->cx = q->width();
+        w->cy = q->height();
+      }
+      if (!(fl & SWP_MOVE)) {
+        w->x = q->x();
+        QScreen* s = QGuiApplication::primaryScreen();
+        w->y = (s != nullptr ? s->geometry().height() : 0) - q->y() - w->cy;
+      }
+      placeWidget(*w);
+    } else if (w->id != FID_CLIENT && w->kind != K_MENU) {
+      placeWidget(*w);
+    }
+  }
+  if ((fl & SWP_ZORDER) && !q->isWindow()) {
+    if (hwndInsertBehind == HWND_BOTTOM) q->lower();
+    else if (hwndInsertBehind == HWND_TOP) q->raise();
+  }
+  if (fl & SWP_MINIMIZE) q->showMinimized();
+  if (fl & SWP_MAXIMIZE) q->showMaximized();
+  if (fl & SWP_RESTORE) q->showNormal();
+  if (fl & SWP_SHOW) q->show();
+  if (fl & SWP_HIDE) q->hide();
+  if (fl & SWP_ACTIVATE) q->activateWindow();
+  return TRUE;
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  WindowPtr w = find(hwnd);
+  if (!w || pswp == nullptr) return FALSE;
+  memset(pswp, 0, sizeof *pswp);
+  pswp->hwnd = hwnd;
+  if (!w->widget) {
+    pswp->x = w->x;
+    pswp->y = w->y;
+    pswp->cx = w->cx;
+    pswp->cy = w->cy;
+    return TRUE;
+  }
+  // From the toolkit's geometry, turned to the bottom-left origin of the parent (or the screen).
+  QWidget* q = w->widget;
+  QRect r = q->geometry();
+  LONG ph = 0;
+  if (q->isWindow() || q->parentWidget() == nullptr) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    ph = s != nullptr ? s->geometry().height() : 0;
+  } else {
+    ph = q->parentWidget()->height();
+  }
+  pswp->x = r.x();
+  pswp->y = ph - r.y() - r.height();
+  pswp->cx = r.width();
+  pswp->cy = r.height();
+  if (q->isVisible()) pswp->fl |= SWP_SHOW;
+  if (q->isMinimized()) pswp->fl |= SWP_MINIMIZE;
+  if (q->isMaximized()) pswp->fl |= SWP_MAXIMIZE;
+  return TRUE;
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
+  WindowPtr w = find(hwnd);
+  if (!w || prcl == nullptr) return FALSE;
+  prcl->xLeft = 0;
+  prcl->yBottom = 0;
+  prcl->xRight = w->widget ? w->widget->width() : w->cx;
+  prcl->yTop = w->widget ? w->widget->height() : w->cy;
+  return TRUE;
+}
+
+BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
+  WindowPtr f = find(hwndFrame);
+  if (!f || prcl == nullptr || !f->widget) return FALSE;
+  WindowPtr c = find(f->client);
+  LONG top = 0, bottom = 0, left = 0, right = 0;
+  if (c && c->widget) {
+    QRect cr = c->widget->geometry();
+    top = cr.y();
+    left = cr.x();
+    bottom = f->widget->height() - cr.y() - cr.height();
+    right = f->widget->width() - cr.x() - cr.width();
+  }
+  LONG s = fClient ? 1 : -1;
+  prcl->xLeft += s * left;
+  prcl->xRight -= s * right;
+  prcl->yBottom += s * bottom;
+  prcl->yTop -= s * top;
+  return TRUE;
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (fShow) w->style |= WS_VISIBLE;
+  else w->style &= ~(ULONG)WS_VISIBLE;
+  if (w->widget) w->widget->setVisible(fShow != 0);
+  return TRUE;
+}
+
+BOOL WinIsWindowVisible(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  return w->widget ? (w->widget->isVisible() ? TRUE : FALSE) : ((w->style & WS_VISIBLE) ? TRUE : FALSE);
+}
+
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (fEnable) w->style &= ~(ULONG)WS_DISABLED;
+  else w->style |= WS_DISABLED;
+  if (w->widget) w->widget->setEnabled(fEnable != 0);
+  return TRUE;
+}
+
+BOOL WinIsWindowEnabled(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
+}
+
+BOOL WinSetFocus(HWND, HWND hwndFocus) {
+  WindowPtr w = find(hwndFocus);
+  if (!w || !w->widget) return FALSE;
+  QWidget* q = w->widget;
+  if (w->kind == K_FRAME) {
+    WindowPtr c = find(w->client);
+    if (c && c->widget) q = c->widget;
+  }
+  if (q->window()->isVisible() && !q->window()->isActiveWindow()) q->window()->activateWindow();
+  q->setFocus(Qt::OtherFocusReason);
+  return TRUE;
+}
+
+HWND WinQueryFocus(HWND) {
+  WindowPtr w = fromWidget(QApplication::focusWidget());
+  return w ? w->hwnd : NULLHANDLE;
+}
+
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  w->text = pszText != nullptr ? pszText : "";
+  setWidgetText(*w);
+  return TRUE;
+}
+
+LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
+  WindowPtr w = find(hwnd);
+  if (!w) {
+    if (pchBuffer != nullptr && cchBufferMax > 0) pchBuffer[0] = '\0';
+    return 0;
+  }
+  return copyOut(widgetText(*w), cchBufferMax, pchBuffer);
+}
+
+LONG WinQueryWindowTextLength(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  return w ? (LONG)widgetText(*w).size() : 0;
+}
+
+ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
+  WindowPtr w = find(hwnd);
+  if (!w) return 0;
+  if (index == QWS_ID) return w->id;
+  if (index == QWL_STYLE) return w->style;
+  ULONG v = 0;
+  if (index >= 0 && (size_t)index + sizeof v <= w->words.size()) memcpy(&v, &w->words[index], sizeof v);
+  return v;
+}
+
+BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (index == QWL_STYLE) {
+    w->style = ul;
+    return TRUE;
+  }
+  if (index < 0 || (size_t)index + sizeof ul > w->words.size()) return FALSE;
+  memcpy(&w->words[index], &ul, sizeof ul);
+  return TRUE;
+}
+
+PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
+  WindowPtr w = find(hwnd);
+  PVOID p = nullptr;
+  if (w && index >= 0 && (size_t)index + sizeof p <= w->words.size()) memcpy(&p, &w->words[index], sizeof p);
+  return p;
+}
+
+BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
+  WindowPtr w = find(hwnd);
+  if (!w || index < 0 || (size_t)index + sizeof p > w->words.size()) return FALSE;
+  memcpy(&w->words[index], &p, sizeof p);
+  return TRUE;
+}
+
+USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
+  WindowPtr w = find(hwnd);
+  if (!w) return 0;
+  if (index == QWS_ID) return (USHORT)w->id;
+  USHORT v = 0;
+  if (index >= 0 && (size_t)index + sizeof v <= w->words.size()) memcpy(&v, &w->words[index], sizeof v);
+  return v;
+}
+
+LONG WinQuerySysValue(HWND, LONG iSysValue) {
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (s == nullptr) return 0;
+  if (iSysValue == SV_CXSCREEN) return s->geometry().width();
+  if (iSysValue == SV_CYSCREEN) return s->geometry().height();
+  return 0;
+}
+
+ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
+  WindowPtr w = find(hwnd);
+  if (!w || !isGuiThread()) return 0;
+  auto key = std::make_pair(hwnd, idTimer);
+  QTimer*& t = gTimers[key];
+  if (t == nullptr) {
+    t = new QTimer;
+    QObject::connect(t, &QTimer::timeout, [hwnd, idTimer] { WinPostMsg(hwnd, WM_TIMER, MPFROMSHORT(idTimer), 0); });
+  }
+  t->start((int)dtTimeout);
+  return idTimer == 0 ? 1 : idTimer;
+}
+
+BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
+  auto it = gTimers.find(std::make_pair(hwnd, idTimer));
+  if (it == gTimers.end()) return FALSE;
+  it->second->stop();
+  it->second->deleteLater();
+  gTimers.erase(it);
+  return TRUE;
+}
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  WindowPtr w = find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_CLOSE:
+      WinPostQueueMsg(w->queue ? w->queue->hmq : PmQueryThreadQueue(), WM_QUIT, 0, 0);
+      return 0;
+    case WM_PAINT: {
+      RECTL r;
+      HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+      WinEndPaint(hps);
+      return 0;
+    }
+    case WM_ERASEBACKGROUND:
+      return MRFROMLONG(FALSE);
+    case WM_CHAR:
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_BUTTON1DBLCLK:
+    case WM_BUTTON2DOWN:
+    case WM_BUTTON2UP:
+    case WM_BUTTON2DBLCLK:
+    case WM_MOUSEMOVE:
+      return toToolkit(hwnd, msg, mp1, mp2);
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,17 @@
+# Tests of the window layer (pm): queues and procedures, controls, dialogs, message boxes,
+# frames with menus and accelerators, painting, and the control-program calls. They run under
+# the offscreen platform.
+if(TARGET pm)
+  add_executable(pm_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/pm_support.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/queue_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/window_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/controls_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/dialog_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/frame_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/dos_test.cpp)
+  target_include_directories(pm_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(pm_tests PRIVATE pm GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(pm_tests TEST_PREFIX "pm." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
