@@ -296,6 +296,7 @@ void destroy_main_window() {
   hwndDocuments = hwndSources = hwndSearch = hwndSrcbut = NULLHANDLE;
   free_responses();
   free_message_buffers();
+  free_sources();
 }
 
 // ---- window procedures ----------------------------------------------------------------------------

@@ -184,7 +184,7 @@ TEST_F(TrawlWindow, KeysAndMenusReachTheCommands) {
 
   HWND sysmenu = WinWindowFromID(hwndFrame, FID_SYSMENU);
   ASSERT_NE(sysmenu, NULLHANDLE);
-  char item[32] = "";
+  char item[64] = "";
   WinSendMsg(sysmenu, MM_QUERYITEMTEXT, MPFROM2SHORT(IDM_ABOUT, sizeof item), MPFROMP(item));
   EXPECT_STREQ(item, "~About...\tF2");
   HWND menu = WinWindowFromID(hwndFrame, FID_MENU);
