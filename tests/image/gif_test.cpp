@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "256", "OUT"}},
         // An animation of two frames of different sizes: the first frame is the image.
         GifToolCase{"animation", {"convert", "-seed", "2", "-size", "20x10", "plasma:fractal", "-colors", "30",
-                                  "-seed", "3", "-size", "30x5", "plasma:fractal", "-colors", "60", "+map", "OUT"}},
+                                  "-seed", "3", "-size", "15x5", "plasma:fractal", "-colors", "60", "OUT"}},
         GifToolCase{"pamtogif", {"sh", "-c",
                                  "convert -seed 10 -size 45x31 plasma:fractal -colors 60 ppm:- | pamtogif > OUT"}},
         GifToolCase{"pamtogifinterlaced",
