@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -304,8 +306,15 @@ TEST(Quantize, ManyColoursStayCloseToTheOriginal)
         ab[2] = (BYTE)((x + y) * 255 / 278);
     });
     Bytes bgr(p->pbBits, p->pbBits + ImageBufferBytes(cx, cy, 24));
+    for (int i = 0; i < 256; i++)
+        p->bmi.argbColor[i] = RGB2{1, 2, 3, 4};
     PBYTE pbOld = QuantizeImage(p.get());
     ASSERT_NE(pbOld, nullptr);
+    // More than 256 cells are in use, so all 256 entries are chosen colours.
+    int cChosen = 0;
+    for (int i = 0; i < 256; i++)
+        cChosen += memcmp(&p->bmi.argbColor[i], "\1\2\3", 3) != 0;
+    EXPECT_EQ(cChosen, 256);
     // The returned buffer holds the input converted to YCbCr.
     Bytes ycc = bgr;
     BGRToYCbCr(ycc.data(), cx, cy);
@@ -324,6 +333,200 @@ TEST(Quantize, ManyColoursStayCloseToTheOriginal)
     EXPECT_GT(used.size(), 200u);
     double psnr = 10 * std::log10(255.0 * 255.0 / (se / (3.0 * cx * cy)));
     EXPECT_GT(psnr, 30.0);
+}
+
+// ---- A literal second quantiser -----------------------------------------------------------
+
+// The quantiser written out plainly, as an oracle: a full histogram with saturating
+// counts, the median cut with its choice and split rules, the count-weighted colours,
+// and the serpentine Floyd-Steinberg mapping with every share added in place into a
+// whole-image error array and the nearest colour of each cell found by trying all
+// colours (ties to the lower index). Input Y, Cb, Cr in the record's layout.
+struct REFRESULT {
+    std::vector<std::array<int, 3>> colours; // Y, Cb, Cr
+    Bytes indices;                           // 8-bit buffer in the record's layout
+};
+
+REFRESULT RefQuantize(const BYTE *pbYcc, int cx, int cy)
+{
+    std::vector<uint32_t> hist(64 * 32 * 32, 0);
+    auto at = [&](int y, int cb, int cr) -> uint32_t & { return hist[(y * 32 + cb) * 32 + cr]; };
+    size_t cbIn = ImageStride(cx, 24), cbOut = ImageStride(cx, 8);
+    for (int row = 0; row < cy; row++)
+        for (int x = 0; x < cx; x++) {
+            const BYTE *pb = pbYcc + row * cbIn + 3 * x;
+            uint32_t &c = at(pb[0] >> 2, pb[1] >> 3, pb[2] >> 3);
+            c = std::min<uint32_t>(c + 1, 65535);
+        }
+    struct BOX {
+        int lo[3], hi[3];
+        long cells;
+    };
+    auto cellOf = [&](const int *i) -> uint32_t { return at(i[0], i[1], i[2]); };
+    auto planeEmpty = [&](const BOX &b, int axis, int v) {
+        int i[3];
+        for (i[0] = b.lo[0]; i[0] <= b.hi[0]; i[0]++)
+            for (i[1] = b.lo[1]; i[1] <= b.hi[1]; i[1]++)
+                for (i[2] = b.lo[2]; i[2] <= b.hi[2]; i[2]++)
+                    if (i[axis] == v && cellOf(i))
+                        return false;
+        return true;
+    };
+    auto shrink = [&](BOX &b) {
+        for (int axis = 0; axis < 3; axis++) {
+            while (b.lo[axis] < b.hi[axis] && planeEmpty(b, axis, b.lo[axis]))
+                b.lo[axis]++;
+            while (b.hi[axis] > b.lo[axis] && planeEmpty(b, axis, b.hi[axis]))
+                b.hi[axis]--;
+        }
+        b.cells = 0;
+        int i[3];
+        for (i[0] = b.lo[0]; i[0] <= b.hi[0]; i[0]++)
+            for (i[1] = b.lo[1]; i[1] <= b.hi[1]; i[1]++)
+                for (i[2] = b.lo[2]; i[2] <= b.hi[2]; i[2]++)
+                    b.cells += cellOf(i) != 0;
+    };
+    std::vector<BOX> boxes = {BOX{{0, 0, 0}, {63, 31, 31}, 0}};
+    shrink(boxes[0]);
+    while (boxes.size() < 256) {
+        long best = 0;
+        int chosen = -1;
+        for (size_t k = 0; k < boxes.size(); k++) {
+            const BOX &b = boxes[k];
+            long v;
+            if (2 * boxes.size() <= 256) {
+                bool wide = b.hi[0] > b.lo[0] || b.hi[1] > b.lo[1] || b.hi[2] > b.lo[2];
+                v = wide ? b.cells : 0;
+            } else {
+                v = 0;
+                for (int a = 0; a < 3; a++)
+                    v += (long)(2 * (b.hi[a] - b.lo[a])) * (2 * (b.hi[a] - b.lo[a]));
+            }
+            if (v > best) {
+                best = v;
+                chosen = (int)k;
+            }
+        }
+        if (chosen < 0)
+            break;
+        BOX b = boxes[chosen];
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+            if (2 * (b.hi[a] - b.lo[a]) > 2 * (b.hi[axis] - b.lo[axis]))
+                axis = a;
+        int mid = (b.lo[axis] + b.hi[axis]) / 2;
+        BOX n = b;
+        b.hi[axis] = mid;
+        n.lo[axis] = mid + 1;
+        shrink(b);
+        shrink(n);
+        boxes[chosen] = b;
+        boxes.push_back(n);
+    }
+    REFRESULT r;
+    const int centre[3][2] = {{4, 2}, {8, 4}, {8, 4}};
+    for (const BOX &b : boxes) {
+        uint64_t t = 0, s[3] = {0, 0, 0};
+        int i[3];
+        for (i[0] = b.lo[0]; i[0] <= b.hi[0]; i[0]++)
+            for (i[1] = b.lo[1]; i[1] <= b.hi[1]; i[1]++)
+                for (i[2] = b.lo[2]; i[2] <= b.hi[2]; i[2]++) {
+                    uint64_t c = cellOf(i);
+                    t += c;
+                    for (int a = 0; a < 3; a++)
+                        s[a] += c * (uint64_t)(centre[a][0] * i[a] + centre[a][1]);
+                }
+        r.colours.push_back({(int)((s[0] + t / 2) / t), (int)((s[1] + t / 2) / t), (int)((s[2] + t / 2) / t)});
+    }
+    auto nearest = [&](int a, int b, int c) {
+        long best = LONG_MAX;
+        int bi = 0;
+        for (size_t j = 0; j < r.colours.size(); j++) {
+            long dy = 2 * (4 * a + 2 - r.colours[j][0]), db = 8 * b + 4 - r.colours[j][1], dr = 8 * c + 4 - r.colours[j][2];
+            long d = dy * dy + db * db + dr * dr;
+            if (d < best) {
+                best = d;
+                bi = (int)j;
+            }
+        }
+        return bi;
+    };
+    // err[scan row][position][component], positions 0 and cx + 1 outside the image.
+    std::vector<int> err((size_t)(cy + 1) * (cx + 2) * 3, 0);
+    auto E = [&](int sr, int pos, int k) -> int & { return err[((size_t)sr * (cx + 2) + pos) * 3 + k]; };
+    r.indices.assign(cbOut * cy, 0);
+    for (int sr = 0; sr < cy; sr++) {
+        int row = cy - 1 - sr, d = sr % 2 == 0 ? 1 : -1;
+        for (int i = 0; i < cx; i++) {
+            int x = d > 0 ? i : cx - 1 - i;
+            const BYTE *pb = pbYcc + row * cbIn + 3 * x;
+            int v[3];
+            for (int k = 0; k < 3; k++)
+                v[k] = std::clamp(pb[k] + ((E(sr, x + 1, k) + 8) >> 4), 0, 255);
+            int idx = nearest(v[0] >> 2, v[1] >> 3, v[2] >> 3);
+            r.indices[row * cbOut + x] = (BYTE)idx;
+            for (int k = 0; k < 3; k++) {
+                int e = v[k] - r.colours[idx][k];
+                E(sr, x + 1 + d, k) += 7 * e;
+                E(sr + 1, x + 1 - d, k) += 3 * e;
+                E(sr + 1, x + 1, k) += 5 * e;
+                E(sr + 1, x + 1 + d, k) += e;
+            }
+        }
+    }
+    return r;
+}
+
+// QuantizeImage against the literal quantiser: the same colours in the same order and
+// the same index for every pixel, on pictures of few and of many colours, odd widths,
+// and one with a histogram cell past 65535 pixels.
+TEST(Quantize, MatchesTheLiteralQuantiser)
+{
+    struct Row {
+        int cx, cy, kind;
+    } rows[] = {{7, 5, 0}, {33, 20, 1}, {64, 48, 2}, {101, 37, 3}, {300, 260, 4}};
+    for (const Row &rw : rows) {
+        std::mt19937 rng(rw.cx * 31 + rw.kind);
+        ImagePtr p = Make24(rw.cx, rw.cy, COLORSPACE_YCBCR, [&](ULONG x, ULONG y, BYTE *ab) {
+            switch (rw.kind) {
+            case 0: // a handful of colours
+            case 1:
+                ab[0] = (BYTE)(rng() % 4 * 60);
+                ab[1] = (BYTE)(rng() % 3 * 90);
+                ab[2] = (BYTE)(100 + rng() % 2 * 50);
+                break;
+            case 2: // noise over everything
+                ab[0] = (BYTE)rng();
+                ab[1] = (BYTE)rng();
+                ab[2] = (BYTE)rng();
+                break;
+            case 3: // smooth shading with a little noise
+                ab[0] = (BYTE)(x * 2 + rng() % 5);
+                ab[1] = (BYTE)(128 + (int)(y * 3) - 50);
+                ab[2] = (BYTE)(90 + (x + y) % 80);
+                break;
+            default: // one colour nearly everywhere (its cell saturates), a ramp in a band
+                bool band = y < 20;
+                ab[0] = (BYTE)(band ? x * 255 / 299 : 77);
+                ab[1] = (BYTE)(band ? 60 + y * 6 : 140);
+                ab[2] = (BYTE)(band ? 200 - x / 3 : 101);
+            }
+        });
+        REFRESULT want = RefQuantize(p->pbBits, rw.cx, rw.cy);
+        PBYTE pbOld = QuantizeImage(p.get());
+        ASSERT_NE(pbOld, nullptr);
+        free(pbOld);
+        for (size_t j = 0; j < want.colours.size(); j++) {
+            BYTE ab[3] = {(BYTE)want.colours[j][0], (BYTE)want.colours[j][1], (BYTE)want.colours[j][2]};
+            YCbCrToBGR(ab, 1, 1);
+            ASSERT_EQ(0, memcmp(&p->bmi.argbColor[j], ab, 3)) << "picture " << rw.kind << " colour " << j;
+        }
+        size_t cbOut = ImageStride(rw.cx, 8);
+        for (int y = 0; y < rw.cy; y++)
+            for (int x = 0; x < rw.cx; x++)
+                ASSERT_EQ(p->pbBits[y * cbOut + x], want.indices[y * cbOut + x])
+                    << "picture " << rw.kind << " at " << x << "," << y;
+    }
 }
 
 TEST(Quantize, ProgressSequence)
