@@ -408,7 +408,10 @@ TEST_F(SessionTest, AFailedExchangeReconnectsOnceAndGivesUp) {
   select_line(hwndResults, line_of("Zebra stripes, a long story"));
   display_command();
   stop_weir(&faulty);
-  std::vector<std::string> status = list_lines(hwndStatus);
+  // Leaving out the exchange's own lines about what it drained:
+  std::vector<std::string> status;
+  for (const std::string& line : list_lines(hwndStatus))
+    if (line.rfind("drain received ", 0) != 0) status.push_back(line);
   auto at = std::find(status.begin(), status.end(), "really couldn't deliver message");
   ASSERT_NE(at, status.end());
   EXPECT_EQ(*(at + 1), "Bad Connection . . .");
@@ -489,13 +492,14 @@ TEST_F(SessionTest, BadAndUnplaceableDescriptionsAreRefused) {
 // ---- relevance feedback -----------------------------------------------------------------------------
 
 TEST_F(SessionTest, FeedbackIsSentAndListed) {
+  // A file name longer than 20 characters shows its last 20 before the colon.
   use_sources({{"fruit-and-more-fruit-from-the-orchard", "fruit"}, {"market", "market"}});
   search("apple");
   select_line(hwndResults, 0);  // "Apples of the orchard", from the first source
   add_feedback_command();
   select_line(hwndResults, 1);  // "Market apples by the crate"
   add_feedback_command();
-  EXPECT_EQ(list_lines(hwndDocuments), (std::vector<std::string>{"-more-fruit-from-the-orchard:Apples of the orchard",
+  EXPECT_EQ(list_lines(hwndDocuments), (std::vector<std::string>{"uit-from-the-orchard:Apples of the orchard",
                                                                  "market:Market apples by the crate"}));
   ASSERT_NE(sources[0]->rfdocs[0], nullptr);
   EXPECT_EQ(sources[0]->rfdocs[0]->ChunkCode, 0);
@@ -513,7 +517,7 @@ TEST_F(SessionTest, FeedbackIsSentAndListed) {
   list_feedback();
   EXPECT_EQ(list_lines(hwndDocuments),
             (std::vector<std::string>{"market:Market apples by the crate", "These documents may be ignored:",
-                                      ".....-more-fruit-from-the-orchard:Apples of the orchard"}));
+                                      ".....uit-from-the-orchard:Apples of the orchard"}));
   select_line(hwndDocuments, 1);  // the heading: nothing is removed
   remove_feedback_command();
   EXPECT_EQ(list_lines(hwndDocuments).size(), 3u);
