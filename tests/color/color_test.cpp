@@ -158,6 +158,32 @@ TEST(ColorConvert, ColourTableAsOneColumnImage)
     }
 }
 
+// The conversions against their equations evaluated directly (no tables), over a
+// lattice of the whole colour cube.
+TEST(ColorConvert, TablesMatchTheEquations)
+{
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    for (int a = 0; a < 256; a += 3)
+        for (int b = 0; b < 256; b += 5)
+            for (int c = 0; c < 256; c += 1) {
+                BYTE ab[3] = {(BYTE)a, (BYTE)b, (BYTE)c};
+                BGRToYCbCr(ab, 1, 1);
+                int B = a, G = b, R = c;
+                int y = (19595 * R + 38470 * G + 7471 * B + 32768) >> 16;
+                int cb = std::min((-11059 * R - 21709 * G + 32768 * B + 8421376) >> 16, 255);
+                int cr = std::min((32768 * R - 27439 * G - 5329 * B + 8421376) >> 16, 255);
+                ASSERT_TRUE(ab[0] == y && ab[1] == cb && ab[2] == cr) << a << "," << b << "," << c;
+
+                BYTE ad[3] = {(BYTE)a, (BYTE)b, (BYTE)c};
+                YCbCrToBGR(ad, 1, 1);
+                int xcb = 2 * b - 255, xcr = 2 * c - 255;
+                int blue = clamp(a + ((58065 * xcb + 32768) >> 16));
+                int green = clamp(a + ((-11277 * xcb + -23401 * xcr + 32768) >> 16));
+                int red = clamp(a + ((45941 * xcr + 32768) >> 16));
+                ASSERT_TRUE(ad[0] == blue && ad[1] == green && ad[2] == red) << a << "," << b << "," << c;
+            }
+}
+
 // ---- Quantiser -------------------------------------------------------------------------
 
 // The centre of histogram cell (a, b, c) as Y, Cb, Cr.
@@ -674,6 +700,54 @@ TEST(Analyze, RandomTablesKeepEveryPixelsColour)
             if (i % ImageStride(cx, 8) < cx) {
                 ASSERT_EQ(0, memcmp(&p->bmi.argbColor[bits[i]], &argbBefore[before[i]], 4));
             }
+    }
+}
+
+// The heap sort of the analysis written out once more: ties in the counts must come out
+// in exactly its order (a min-heap over all 256 slots, the right child taken only when
+// the left one's count is strictly larger, sifting stops at a count not larger).
+TEST(Analyze, TiesFollowTheHeapSortOrder)
+{
+    std::mt19937 rng(17);
+    for (int round = 0; round < 30; round++) {
+        ImagePtr p(AllocImageRecord());
+        for (int i = 0; i < 256; i++)
+            p->bmi.argbColor[i] = RGB2{(BYTE)i, (BYTE)round, 0, 0};
+        ULONG cx = 64, cy = 4 + round;
+        Bytes bits(ImageBufferBytes(cx, cy, 8));
+        for (BYTE &b : bits)
+            b = (BYTE)(rng() % (round < 15 ? 40 : 256)) / 2 * 2; // even indices: many ties
+        std::vector<ULONG> use(256, 0);
+        for (BYTE b : bits)
+            use[b]++;
+        // Reference: sort (count, old index) with the same heap sort.
+        std::vector<std::pair<ULONG, int>> a(256);
+        for (int i = 0; i < 256; i++)
+            a[i] = {use[i], i};
+        auto sift = [&](int i, int n) {
+            for (;;) {
+                int l = 2 * i + 1, r = l + 1, c = l;
+                if (l >= n)
+                    return;
+                if (r < n && a[l].first > a[r].first)
+                    c = r;
+                if (a[i].first <= a[c].first)
+                    return;
+                std::swap(a[i], a[c]);
+                i = c;
+            }
+        };
+        for (int i = 127; i >= 0; i--)
+            sift(i, 256);
+        for (int end = 255; end >= 1; end--) {
+            std::swap(a[0], a[end]);
+            sift(0, end);
+        }
+        AnalyzeColors(p->bmi.argbColor, bits.data(), cx, cy);
+        for (int s = 0; s < 256; s++) {
+            ASSERT_EQ(p->aulColorUse[s], a[s].first) << "slot " << s;
+            ASSERT_EQ(p->bmi.argbColor[s].bBlue, a[s].second) << "round " << round << " slot " << s;
+        }
     }
 }
 
