@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <cstring>
 
 #include "pm/pmint.h"
 
@@ -54,6 +55,28 @@ void fitHeight(const WindowPtr& c) {
   placeWidget(*c);
 }
 
+// How much wider the dialog units must be so that every button and one-line text fits its box.
+double widthScale(const DLGTEMPLATE* t, double duX, QWidget* host) {
+  double scale = 1.0;
+  for (ULONG i = 0; i < t->cItems; i++) {
+    const DLGITEM& it = t->pItems[i];
+    if (it.pszClass == nullptr || it.pszText == nullptr || it.cx <= 0) continue;
+    int need = 0;
+    if (strcmp(it.pszClass, WC_BUTTON) == 0 && (it.flStyle & 0x000f) == BS_PUSHBUTTON) {
+      QPushButton probe(mnemonicText(it.pszText), host);
+      need = probe.sizeHint().width();
+    } else if (strcmp(it.pszClass, WC_STATIC) == 0 && (it.flStyle & 0x000f) == SS_TEXT &&
+               !(it.flStyle & DT_WORDBREAK)) {
+      std::string plain;
+      for (const char* c = it.pszText; *c != '\0'; c++)
+        if (*c != '~') plain += *c;
+      need = host->fontMetrics().horizontalAdvance(fromPm(plain)) + 2;
+    }
+    scale = std::max(scale, need / (it.cx * duX));
+  }
+  return std::min(scale, 2.0);
+}
+
 HWND createDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTEMPLATE* t, PVOID pCreateParams,
                   bool show) {
   if (t == nullptr || !isGuiThread()) return NULLHANDLE;
@@ -71,6 +94,7 @@ HWND createDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTE
   dw->setWindowFlags(flags);
   QFontMetrics fm(dw->font());
   d->duX = fm.averageCharWidth() / 4.0;
+  d->duX *= widthScale(t, d->duX, dw);
   d->duY = fm.height() / 8.0;
   int width = (int)std::lround(t->cx * d->duX), height = (int)std::lround(t->cy * d->duY);
   if (t->flCreateFlags & FCF_SIZEBORDER) dw->resize(width, height);
@@ -158,8 +182,10 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   if (dw) {
     dw->setWindowModality(Qt::ApplicationModal);
     dw->show();
-    dw->raise();
-    dw->activateWindow();
+    if (QGuiApplication::platformName() != "offscreen") {
+      dw->raise();
+      dw->activateWindow();
+    }
   }
   if (haveResponder()) {
     PMRESPONSE r{};

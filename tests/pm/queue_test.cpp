@@ -71,6 +71,22 @@ TEST_F(Queue, CloseEndsTheLoopAfterEarlierPosts) {
   EXPECT_EQ(userMessages(), (std::vector<ULONG>{8}));
 }
 
+TEST_F(Queue, TimerPostsWmTimerUntilStopped) {
+  ASSERT_EQ(WinStartTimer(0, hwnd, 3, 5), 3u);
+  QMSG qmsg;
+  ASSERT_TRUE(WinGetMsg(0, &qmsg, 0, 0, 0));
+  EXPECT_EQ(qmsg.hwnd, hwnd);
+  EXPECT_EQ(qmsg.msg, (ULONG)WM_TIMER);
+  EXPECT_EQ(SHORT1FROMMP(qmsg.mp1), 3);
+  EXPECT_TRUE(WinStopTimer(0, hwnd, 3));
+  EXPECT_FALSE(WinStopTimer(0, hwnd, 3));
+  PmProcessPending();  // a tick already queued may still come
+  seen.clear();
+  WinPostMsg(hwnd, WM_USER + 1, 0, 0);
+  ASSERT_TRUE(WinGetMsg(0, &qmsg, 0, 0, 0));
+  EXPECT_EQ(qmsg.msg, (ULONG)(WM_USER + 1));  // no tick came first
+}
+
 // The worker's object window answers WM_USER + 1 by posting WM_USER + 2 with mp1 + 1 back to the
 // window given in mp2.
 std::atomic<bool> gOnWorker{false};
