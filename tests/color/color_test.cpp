@@ -159,29 +159,43 @@ TEST(ColorConvert, ColourTableAsOneColumnImage)
 }
 
 // The conversions against their equations evaluated directly (no tables), over a
-// lattice of the whole colour cube.
+// lattice of the whole colour cube: one image of 256-pixel rows (the third byte running
+// 0..255), one row per pair of the first two bytes.
 TEST(ColorConvert, TablesMatchTheEquations)
 {
     auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    std::vector<std::pair<int, int>> pairs;
     for (int a = 0; a < 256; a += 3)
         for (int b = 0; b < 256; b += 5)
-            for (int c = 0; c < 256; c += 1) {
-                BYTE ab[3] = {(BYTE)a, (BYTE)b, (BYTE)c};
-                BGRToYCbCr(ab, 1, 1);
-                int B = a, G = b, R = c;
-                int y = (19595 * R + 38470 * G + 7471 * B + 32768) >> 16;
-                int cb = std::min((-11059 * R - 21709 * G + 32768 * B + 8421376) >> 16, 255);
-                int cr = std::min((32768 * R - 27439 * G - 5329 * B + 8421376) >> 16, 255);
-                ASSERT_TRUE(ab[0] == y && ab[1] == cb && ab[2] == cr) << a << "," << b << "," << c;
-
-                BYTE ad[3] = {(BYTE)a, (BYTE)b, (BYTE)c};
-                YCbCrToBGR(ad, 1, 1);
-                int xcb = 2 * b - 255, xcr = 2 * c - 255;
-                int blue = clamp(a + ((58065 * xcb + 32768) >> 16));
-                int green = clamp(a + ((-11277 * xcb + -23401 * xcr + 32768) >> 16));
-                int red = clamp(a + ((45941 * xcr + 32768) >> 16));
-                ASSERT_TRUE(ad[0] == blue && ad[1] == green && ad[2] == red) << a << "," << b << "," << c;
-            }
+            pairs.push_back({a, b});
+    const ULONG cx = 256, cy = (ULONG)pairs.size();
+    Bytes img(ImageBufferBytes(cx, cy, 24));
+    for (ULONG y = 0; y < cy; y++)
+        for (ULONG c = 0; c < cx; c++) {
+            BYTE *pb = &img[y * ImageStride(cx, 24) + 3 * c];
+            pb[0] = (BYTE)pairs[y].first;
+            pb[1] = (BYTE)pairs[y].second;
+            pb[2] = (BYTE)c;
+        }
+    Bytes fwd = img, back = img;
+    BGRToYCbCr(fwd.data(), cx, cy);
+    YCbCrToBGR(back.data(), cx, cy);
+    for (ULONG y = 0; y < cy; y++)
+        for (int c = 0; c < 256; c++) {
+            int a = pairs[y].first, b = pairs[y].second;
+            const BYTE *pf = &fwd[y * ImageStride(cx, 24) + 3 * c];
+            const BYTE *pr = &back[y * ImageStride(cx, 24) + 3 * c];
+            int B = a, G = b, R = c;
+            int yy = (19595 * R + 38470 * G + 7471 * B + 32768) >> 16;
+            int cb = std::min((-11059 * R - 21709 * G + 32768 * B + 8421376) >> 16, 255);
+            int cr = std::min((32768 * R - 27439 * G - 5329 * B + 8421376) >> 16, 255);
+            ASSERT_TRUE(pf[0] == yy && pf[1] == cb && pf[2] == cr) << a << "," << b << "," << c;
+            int xcb = 2 * b - 255, xcr = 2 * c - 255;
+            int blue = clamp(a + ((58065 * xcb + 32768) >> 16));
+            int green = clamp(a + ((-11277 * xcb + -23401 * xcr + 32768) >> 16));
+            int red = clamp(a + ((45941 * xcr + 32768) >> 16));
+            ASSERT_TRUE(pr[0] == blue && pr[1] == green && pr[2] == red) << a << "," << b << "," << c;
+        }
 }
 
 // ---- Quantiser -------------------------------------------------------------------------
