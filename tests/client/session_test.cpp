@@ -65,6 +65,7 @@ class SessionTest : public ClientTest {
         {"market", {{"b1.txt", kMarketB1}, {"b2.txt", kMarketB2}}},
         {"long", {{"exact.txt", kExact}, {"long.txt", kLong}, {"zebra.gif", kPicture}}},
         {"odd", {{"broken.src", "(:source :version 3 zebra)"}}},
+        {"many", {}},
     };
     for (const auto& db : dbs) {
       std::filesystem::create_directories(db_root_ + "/" + db.name);
@@ -72,6 +73,10 @@ class SessionTest : public ClientTest {
         std::ofstream out(db_root_ + "/" + db.name + "/" + file, std::ios::binary);
         out << content;
       }
+    }
+    for (int i = 0; i < 45; i++) {
+      std::ofstream out(db_root_ + "/many/kiwi" + std::to_string(i) + ".txt");
+      out << "Kiwi number " << i << "\n";
     }
     ASSERT_TRUE(start_weir(server_args(), &weir_));
   }
@@ -82,7 +87,7 @@ class SessionTest : public ClientTest {
   }
   static std::vector<std::string> server_args(const std::string& fault = "") {
     std::vector<std::string> args;
-    for (const char* db : {"fruit", "market", "long", "odd"}) args.push_back("--db"), args.push_back(std::string(db) + "=" + db_root_ + "/" + db);
+    for (const char* db : {"fruit", "market", "long", "odd", "many"}) args.push_back("--db"), args.push_back(std::string(db) + "=" + db_root_ + "/" + db);
     args.push_back("--directory");
     args.push_back("servers");
     if (!fault.empty()) args.push_back("--fault"), args.push_back(fault);
@@ -286,6 +291,13 @@ TEST_F(SessionTest, DiagnosticsAreShownInMessageBoxes) {
   EXPECT_EQ(seen_boxes[0].style, MB_OK);
 }
 
+TEST_F(SessionTest, FortyHeadlinesMaxOutTheAnswer) {
+  use_sources({{"many", "many"}});
+  search("kiwi");
+  EXPECT_EQ(list_lines(hwndStatus)[0], "Number of responses maxed out at 40.");
+  EXPECT_EQ(list_lines(hwndResults).size(), 40u);
+}
+
 // ---- retrieval --------------------------------------------------------------------------------------
 
 std::string text_piece(const std::string& headline, long id, const std::string& text) {
@@ -422,6 +434,33 @@ TEST_F(SessionTest, AFailedExchangeReconnectsOnceAndGivesUp) {
   EXPECT_EQ(wait_for_viewer(), dir() + "/new_doc.tmp|");
 }
 
+TEST_F(SessionTest, AHeaderWithoutTypesIsFetchedAsText) {
+  use_sources({{"long", "long"}});
+  install_viewer("TEXT");
+  search("zebra");
+  long line = line_of("Zebra exactly ten thousand");
+  WAISDocumentHeader* header = ordered_header(line);
+  char** types = header->Types;
+  header->Types = nullptr;
+  select_line(hwndResults, line);
+  display_command();
+  header->Types = types;
+  std::vector<std::string> status = list_lines(hwndStatus);
+  EXPECT_EQ(std::count_if(status.begin(), status.end(), [](const std::string& l) { return l.rfind("type is", 0) == 0; }), 0);
+  EXPECT_NE(std::find(status.begin(), status.end(), "Document type is 'TEXT'."), status.end());
+  EXPECT_EQ(read_file("new_doc.tmp"), text_piece("Zebra exactly ten thousand", document_id_number(header->DocumentID), kExact));
+}
+
+TEST_F(SessionTest, ATempFileThatCannotBeMadeFetchesNothing) {
+  use_sources({{"long", "long"}});
+  search("zebra");
+  mkdir("new_doc.tmp", 0755);
+  select_line(hwndResults, line_of("Zebra exactly ten thousand"));
+  display_command();
+  EXPECT_EQ(list_lines(hwndStatus)[0], "Cannot open temp file 'new_doc.tmp'.");
+  rmdir("new_doc.tmp");
+}
+
 TEST_F(SessionTest, DisplayWithoutASelectedHeadline) {
   use_sources({{"fruit", "fruit"}});
   search("apple");
@@ -447,6 +486,9 @@ TEST_F(SessionTest, AWsrcDocumentIsTakenInThroughEditSource) {
   EXPECT_EQ(seen_boxes.back().kind, PMR_DIALOG);
   EXPECT_EQ(seen_boxes.back().id, DLG_EDITSRC);
 
+  // A type spelled in small letters is a source description as well.
+  WAISDocumentHeader* header = ordered_header(line);
+  header->Types[0][0] = 'w', header->Types[0][1] = 's', header->Types[0][2] = 'r', header->Types[0][3] = 'c';
   dialog_button = DID_OK;
   display_command();
   ASSERT_NE(sources[1], nullptr);
