@@ -3,8 +3,9 @@
 // the window up for a few seconds while a screen grabber takes its picture.
 //   trawl_screenshot SECONDS "QUERY" NAME=DIR [NAME=DIR ...]
 // docs/trawl.png was taken from the project root with
-//   xvfb-run -a -s "-screen 0 860x600x24" sh -c 'BUILD/tests/trawl_screenshot 5 "free software sunset meadow" \
+//   xvfb-run -a -s "-screen 0 860x600x24" sh -c 'BUILD/tests/trawl_screenshot 5 "free software sunset meadow"
 //     licenses=/usr/share/common-licenses pictures=data/demo/pictures & sleep 3; import -window root docs/trawl.png; wait'
+// (one line).
 #include <sys/time.h>
 #include <unistd.h>
 
