@@ -77,6 +77,14 @@ QPlainTextEdit* mleOf(HWND hwnd) {
 
 MRESULT fromShort(LONG v) { return MRFROMLONG((LONG)(SHORT)v); }
 
+// The field's text as stored: every character kept (no-break spaces too), line ends as "\n".
+QString mleText(const QPlainTextEdit* e) {
+  QString t = e->document()->toRawText();
+  t.replace(QChar::ParagraphSeparator, QChar('\n'));
+  t.replace(QChar::LineSeparator, QChar('\n'));
+  return t;
+}
+
 // ---- list box ----
 
 MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -197,7 +205,7 @@ void enforceLimit(HWND hwnd) {
   WindowPtr w = find(hwnd);
   QPlainTextEdit* e = mleOf(hwnd);
   if (!w || e == nullptr || w->textLimit < 0) return;
-  LONG len = (LONG)e->toPlainText().size();
+  LONG len = (LONG)mleText(e).size();
   if (len <= w->textLimit) return;
   LONG excess = len - w->textLimit;
   QTextCursor c = e->textCursor();
@@ -238,7 +246,7 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MLM_QUERYREADONLY:
       return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
     case MLM_QUERYTEXTLENGTH:
-      return MRFROMLONG(e->toPlainText().size());
+      return MRFROMLONG(mleText(e).size());
     case MLM_SETIMPORTEXPORT:
       w->ieBuf = (char*)mp1;
       w->ieSize = (ULONG)LONGFROMMP(mp2);
@@ -247,7 +255,7 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       PIPT from = (PIPT)mp1;
       PULONG count = (PULONG)mp2;
       if (from == nullptr || count == nullptr || w->ieBuf == nullptr) return 0;
-      std::string text = toPm(e->toPlainText());
+      std::string text = toPm(mleText(e));
       LONG start = std::max<LONG>(*from, 0);
       if ((size_t)start >= text.size()) return 0;
       size_t n = std::min({(size_t)*count, text.size() - (size_t)start, (size_t)w->ieSize});
@@ -262,16 +270,16 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       size_t n = std::min((size_t)(ULONG)LONGFROMMP(mp2), (size_t)w->ieSize);
       QString piece = QString::fromLatin1(w->ieBuf, (qsizetype)n);
       QTextCursor c(e->document());
-      LONG len = (LONG)e->toPlainText().size();
+      LONG len = (LONG)mleText(e).size();
       c.setPosition((int)((*at < 0 || *at > len) ? len : *at));
       c.insertText(piece);
-      LONG after = (LONG)e->toPlainText().size();
+      LONG after = (LONG)mleText(e).size();
       *at = c.position();
       return MRFROMLONG(after - len);
     }
     case MLM_DELETE: {
       QTextCursor c(e->document());
-      LONG len = (LONG)e->toPlainText().size();
+      LONG len = (LONG)mleText(e).size();
       LONG from = std::clamp<LONG>(LONGFROMMP(mp1), 0, len);
       LONG to = std::clamp<LONG>(from + LONGFROMMP(mp2), from, len);
       c.setPosition((int)from);
@@ -280,14 +288,14 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(to - from);
     }
     case MLM_INSERT: {
-      LONG before = (LONG)e->toPlainText().size();
+      LONG before = (LONG)mleText(e).size();
       QTextCursor c = e->textCursor();
       c.insertText(fromPm((PCSZ)mp1));
       e->setTextCursor(c);
-      return MRFROMLONG(std::max<LONG>((LONG)e->toPlainText().size() - before, 0));
+      return MRFROMLONG(std::max<LONG>((LONG)mleText(e).size() - before, 0));
     }
     case MLM_SETSEL: {
-      LONG len = (LONG)e->toPlainText().size();
+      LONG len = (LONG)mleText(e).size();
       QTextCursor c(e->document());
       c.setPosition((int)std::clamp<LONG>(LONGFROMMP(mp1), 0, len));
       c.setPosition((int)std::clamp<LONG>(LONGFROMMP(mp2), 0, len), QTextCursor::KeepAnchor);
@@ -564,7 +572,7 @@ void setWidgetText(Window& w) {
 std::string widgetText(const Window& w) {
   QWidget* q = w.widget;
   if (w.kind == K_MLE) {
-    if (auto* e = qobject_cast<QPlainTextEdit*>(q)) return toPm(e->toPlainText());
+    if (auto* e = qobject_cast<QPlainTextEdit*>(q)) return toPm(mleText(e));
   }
   if (w.kind == K_ENTRY) {
     if (auto* e = qobject_cast<QLineEdit*>(q)) return toPm(e->text());

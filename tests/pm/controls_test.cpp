@@ -174,13 +174,13 @@ TEST_F(Controls, MleLimitExportAndImport) {
 
   WinSendMsg(e, MLM_SETTEXTLIMIT, MPFROMLONG(-1), 0);
   WinSetWindowText(e, "");
-  const char latin[] = "caf\xe9 \xfc";
+  const char latin[] = "caf\xe9\xa0\xfc\nx";  // 8-bit text, a no-break space, a line end
   memcpy(buf, latin, sizeof latin - 1);
   WinSendMsg(e, MLM_SETIMPORTEXPORT, MPFROMP(buf), MPFROMLONG(sizeof buf));
   IPT at = -1;
-  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(sizeof latin - 1))), 6);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, MLM_IMPORT, MPFROMP(&at), MPFROMLONG(sizeof latin - 1))), 8);
   char back[16];
-  EXPECT_EQ(WinQueryWindowText(e, sizeof back, back), 6);
+  EXPECT_EQ(WinQueryWindowText(e, sizeof back, back), 8);
   EXPECT_STREQ(back, latin);
 }
 
