@@ -99,6 +99,7 @@ TEST_F(WeirSession, InitThenSearchListsScoredHeadersBestFirst) {
   EXPECT_TRUE(std::regex_match(fish->Date, std::regex("[0-9]{8}")));
   free_answer(answer);
   EXPECT_TRUE(status_lines.empty());
+  EXPECT_EQ(stop_weir(&weir), 0);  // weir logs a request after its reply: all lines are in now
   EXPECT_EQ(weir_log_lines(&weir, "search demo \"salmon weir\"").size(), 1u);
 }
 
@@ -137,6 +138,7 @@ TEST_F(WeirSession, DocumentOfTwoAndAHalfPiecesComesInThreeRanges) {
   }
   free_answer(found);
   EXPECT_EQ(text, numbered_text(BIG_SIZE));
+  EXPECT_EQ(stop_weir(&weir), 0);
   std::vector<std::string> log = weir_log_lines(&weir, "retrieve demo");
   ASSERT_EQ(log.size(), 3u);
   EXPECT_NE(log[0].find(" bytes 0-10000: 10000 bytes"), std::string::npos) << log[0];
@@ -263,7 +265,9 @@ TEST_F(WeirSession, SearchWithoutInitIsAnsweredAsAfterAReconnect) {
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(headlines(info_of(answer)), std::vector<std::string>{"Birds of the river"});
   free_answer(answer);
-  EXPECT_TRUE(weir_log_lines(&weir, "init").empty());
+  EXPECT_EQ(stop_weir(&weir), 0);
+  EXPECT_TRUE(weir_log_lines(&weir, ": init").empty());
+  EXPECT_EQ(weir_log_lines(&weir, ": search demo").size(), 1u);
 }
 
 // ---- failures of the init exchange ------------------------------------------------------------------

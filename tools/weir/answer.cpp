@@ -275,10 +275,11 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
     return answer_diagnostic(server, conn, request, code, text, reply);
   }
   WAISDocumentText** texts = nullptr;
+  any* body = nullptr;
   if (server->fault != FAULT_NO_TEXT) {
-    size_t n = static_cast<size_t>(last - first);
-    any* body = makeAny(static_cast<uint32_t>(n), static_cast<char*>(fs_malloc(n)));
-    memcpy(body->bytes, doc->bytes.data() + first, n);
+    // The text record lends the document's own bytes for the time of the write (no copy);
+    // they are taken back before the record is freed.
+    body = makeAny(static_cast<uint32_t>(last - first), const_cast<char*>(doc->bytes.data()) + first);
     any* docid = makeAny(static_cast<uint32_t>(doc->id.size()), static_cast<char*>(fs_malloc(doc->id.size())));
     memcpy(docid->bytes, doc->id.data(), doc->id.size());
     texts = static_cast<WAISDocumentText**>(fs_malloc(2 * sizeof(WAISDocumentText*)));
@@ -286,6 +287,7 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
   }
   WAISSearchResponse* info = makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, texts, nullptr, nullptr, nullptr);
   long length = write_search_response(server, request, info, 1, reply + HEADER_LENGTH, answer_room(server, conn));
+  if (body != nullptr) body->bytes = nullptr;
   freeWAISSearchResponse(info);
   if (length < 0) {
     *log += ": too large for the client's room";

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,21 +49,33 @@ void on_stop_signal(int) {
 
 enum ReadResult { READ_OK, READ_CLOSED, READ_IDLE, READ_LOST };
 
-// Reads exactly n bytes, waiting at most `idle` seconds for each piece. READ_CLOSED when the
-// client closed before the first byte.
-ReadResult read_exact(int fd, char* buffer, long n, long idle) {
-  long got = 0;
-  while (got < n) {
-    pollfd p = {fd, POLLIN, 0};
-    int ready = poll(&p, 1, static_cast<int>(idle * 1000));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return READ_IDLE;
-    if (ready < 0) return READ_LOST;
-    ssize_t k = recv(fd, buffer + got, static_cast<size_t>(n - got), 0);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) return READ_LOST;
-    if (k == 0) return got == 0 ? READ_CLOSED : READ_LOST;
-    got += k;
+// What has come in on a connection and is not used yet: bytes [start, end) of data.
+struct InputBuffer {
+  std::vector<char> data;
+  size_t start;
+  size_t end;
+};
+
+// Makes at least n bytes (n no more than the buffer holds) ready in `in`, taking whatever the
+// client has sent so far with each receive. A receive that waits longer than the connection's
+// receive time-out (the idle time) gives READ_IDLE; READ_CLOSED when the client closed with
+// nothing pending.
+ReadResult fill(int fd, InputBuffer* in, size_t n) {
+  if (in->end - in->start >= n) return READ_OK;
+  if (in->start > 0) {
+    memmove(in->data.data(), in->data.data() + in->start, in->end - in->start);
+    in->end -= in->start;
+    in->start = 0;
+  }
+  while (in->end < n) {
+    ssize_t k = recv(fd, in->data.data() + in->end, in->data.size() - in->end, 0);
+    if (k > 0) {
+      in->end += static_cast<size_t>(k);
+      continue;
+    }
+    if (k == 0) return in->end == 0 ? READ_CLOSED : READ_LOST;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? READ_IDLE : READ_LOST;
   }
   return READ_OK;
 }
@@ -110,13 +123,12 @@ void serve_connection(const WeirServer* server, int fd, std::string peer) {
   conn.fd = fd;
   snprintf(conn.peer, sizeof conn.peer, "%s", peer.c_str());
   conn.client_room = server->max_record;
-  std::vector<char> request(static_cast<size_t>(server->max_record) + 1);
+  InputBuffer in = {std::vector<char>(static_cast<size_t>(HEADER_LENGTH + server->max_record)), 0, 0};
   std::vector<char> reply(static_cast<size_t>(weir_reply_capacity(server)) + sizeof NOISE);
   char* packet = reply.data() + sizeof NOISE;
 
   for (;;) {
-    char header[HEADER_LENGTH];
-    ReadResult r = read_exact(fd, header, HEADER_LENGTH, server->idle_seconds);
+    ReadResult r = fill(fd, &in, HEADER_LENGTH);
     if (r == READ_CLOSED) break;
     if (r == READ_IDLE) {
       weir_log("%s: idle for %ld s, closing", conn.peer, server->idle_seconds);
@@ -126,7 +138,7 @@ void serve_connection(const WeirServer* server, int fd, std::string peer) {
       weir_log("%s: connection lost in a request header", conn.peer);
       break;
     }
-    long length = weir_request_length(header);
+    long length = weir_request_length(in.data.data() + in.start);
     if (length < 0) {
       weir_log("%s: malformed packet header, closing", conn.peer);
       break;
@@ -136,19 +148,23 @@ void serve_connection(const WeirServer* server, int fd, std::string peer) {
                server->max_record);
       break;
     }
-    r = read_exact(fd, request.data(), length, server->idle_seconds);
+    r = fill(fd, &in, static_cast<size_t>(HEADER_LENGTH + length));
     if (r != READ_OK) {
       weir_log("%s: connection %s in a request, closing", conn.peer, r == READ_IDLE ? "idle" : "lost");
       break;
     }
+    char* request = in.data.data() + in.start + HEADER_LENGTH;
+    in.start += static_cast<size_t>(HEADER_LENGTH + length);
     std::string line;
-    long n = weir_answer(server, &conn, request.data(), length, packet, &line);
+    long n = weir_answer(server, &conn, request, length, packet, &line);
     if (n < 0) {
       weir_log("%s: %s, closing", conn.peer, line.c_str());
       break;
     }
+    // The reply goes out first: the log line is off the client's path.
+    bool open = send_reply(server, fd, packet, n);
     weir_log("%s: %s", conn.peer, line.c_str());
-    if (!send_reply(server, fd, packet, n)) break;
+    if (!open) break;
   }
   close(fd);
   std::lock_guard<std::mutex> lock(conns_mutex);
@@ -207,6 +223,8 @@ void accept_one(const WeirServer* server, int listener) {
   if (fd < 0) return;
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  timeval idle = {static_cast<time_t>(server->idle_seconds), 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
   std::string peer = peer_text(address);
   {
     std::lock_guard<std::mutex> lock(conns_mutex);

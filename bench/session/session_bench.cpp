@@ -1,0 +1,207 @@
+// session_bench.cpp: fetching a 10 MB document from weir through the session operations, in
+// 10000-byte pieces on one connection as trawl does, side by side with a plain socket loop
+// that moves messages of the same sizes (the same small request, the same reply) over one
+// loopback connection; prints the ratio of the two rates.
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ir/sockets.h"
+#include "ir/ui.h"
+#include "tests/session/support.h"
+
+namespace {
+
+constexpr long DOCUMENT_SIZE = 10000000;
+constexpr long PIECE = 10000;
+
+struct Setup {
+  std::string dir;
+  WeirProcess weir = {};
+  any* id = nullptr;
+  long request_size = 0;  // packet bytes of one retrieval request
+  long reply_size = 0;    // packet bytes of one 10000-byte answer
+  double session_rate = 0, plain_rate = 0;
+  pid_t plain_pid = 0;
+  long plain_fd = 0;
+} setup;
+
+bool prepare() {
+  setup.dir = make_temp_dir();
+  std::string db = setup.dir + "/bench";
+  mkdir(db.c_str(), 0755);
+  write_file(db + "/big.txt", numbered_text(DOCUMENT_SIZE));
+  if (!start_weir(&setup.weir, {"--db", "bench=" + db}, setup.dir)) return false;
+
+  Client client;
+  make_client(&client);
+  if (client_open(&client, setup.weir.port) <= 0) return false;
+  SearchResponseAPDU* found = client_search(&client, "long document", "bench");
+  if (info_of(found) == nullptr || info_of(found)->DocHeaders == nullptr) return false;
+  setup.id = duplicateAny(info_of(found)->DocHeaders[0]->DocumentID);
+  free_answer(found);
+  long room = client.room;
+  generate_retrieval_apdu(client.request.data() + 25, &room, setup.id, 1, 0, PIECE, const_cast<char*>("TEXT"),
+                          const_cast<char*>("bench"));
+  setup.request_size = 25 + client.room - room;
+  long length = 0;
+  free_answer(client_retrieve(&client, setup.id, 0, PIECE, "TEXT", "bench", 1, &length));
+  setup.reply_size = 25 + length;
+  client_close(&client);
+  return length > PIECE;
+}
+
+// One whole document through connect, init and the piece loop; false on any failure.
+bool fetch_document(std::string* text) {
+  Client client;
+  make_client(&client);
+  if (client_open(&client, setup.weir.port) <= 0) return false;
+  text->clear();
+  for (long start = 0; start < DOCUMENT_SIZE; start += PIECE) {
+    SearchResponseAPDU* piece = client_retrieve(&client, setup.id, start, start + PIECE, "TEXT", "bench");
+    WAISSearchResponse* info = info_of(piece);
+    if (info == nullptr || info->Text == nullptr) return false;
+    text->append(info->Text[0]->DocumentText->bytes, info->Text[0]->DocumentText->size);
+    free_answer(piece);
+  }
+  client_close(&client);
+  return true;
+}
+
+bool move_all(int fd, char* data, long n, bool sending) {
+  while (n > 0) {
+    ssize_t k = sending ? send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL) : recv(fd, data, static_cast<size_t>(n), 0);
+    if (k <= 0) return false;
+    data += k;
+    n -= k;
+  }
+  return true;
+}
+
+// The plain peer: answers every request of request_size bytes with reply_size bytes.
+void plain_server(int listener) {
+  int fd = accept(listener, nullptr, nullptr);
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  std::vector<char> request(static_cast<size_t>(setup.request_size)), reply(static_cast<size_t>(setup.reply_size), 'r');
+  while (move_all(fd, request.data(), setup.request_size, false) && move_all(fd, reply.data(), setup.reply_size, true)) {
+  }
+  close(fd);
+}
+
+// Starts the plain peer as a process of its own, as weir is, and connects to it.
+bool start_plain_peer() {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) return false;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+  setup.plain_pid = fork();
+  if (setup.plain_pid == 0) {
+    plain_server(listener);
+    _exit(0);
+  }
+  close(listener);
+  setup.plain_fd = connect_to_server(const_cast<char*>("127.0.0.1"), ntohs(address.sin_port));
+  return setup.plain_fd != 0;
+}
+
+void stop_plain_peer() {
+  close_connection(setup.plain_fd);
+  waitpid(setup.plain_pid, nullptr, 0);
+}
+
+// One document's worth of plain request/reply pairs on the one connection.
+bool fetch_plain(std::string* text) {
+  static std::vector<char> request(static_cast<size_t>(setup.request_size), 'q');
+  static std::vector<char> reply(static_cast<size_t>(setup.reply_size));
+  text->clear();
+  for (long start = 0; start < DOCUMENT_SIZE; start += PIECE) {
+    int fd = static_cast<int>(setup.plain_fd);
+    if (!move_all(fd, request.data(), setup.request_size, true) || !move_all(fd, reply.data(), setup.reply_size, false))
+      return false;
+    text->append(reply.data() + setup.reply_size - PIECE, PIECE);
+  }
+  return true;
+}
+
+void run_fetches(benchmark::State& state, bool (*fetch)(std::string*)) {
+  std::string text;
+  text.reserve(DOCUMENT_SIZE);
+  for (auto _ : state) {
+    if (!fetch(&text)) {
+      state.SkipWithError("the fetch failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * DOCUMENT_SIZE);
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * DOCUMENT_SIZE / 1e6,
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_SessionFetchFromWeir(benchmark::State& state) { run_fetches(state, fetch_document); }
+void BM_PlainSocketLoop(benchmark::State& state) { run_fetches(state, fetch_plain); }
+
+// Both, one document each in turn, so that the ratio compares them under the same load.
+void BM_SideBySide(benchmark::State& state) {
+  std::string text;
+  text.reserve(DOCUMENT_SIZE);
+  double session_seconds = 0, plain_seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    bool ok = fetch_document(&text);
+    auto t1 = std::chrono::steady_clock::now();
+    ok = ok && fetch_plain(&text);
+    auto t2 = std::chrono::steady_clock::now();
+    if (!ok) {
+      state.SkipWithError("a fetch failed");
+      return;
+    }
+    session_seconds += std::chrono::duration<double>(t1 - t0).count();
+    plain_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  double mb = static_cast<double>(state.iterations()) * DOCUMENT_SIZE / 1e6;
+  setup.session_rate = mb / session_seconds;
+  setup.plain_rate = mb / plain_seconds;
+  state.counters["session_MB/s"] = setup.session_rate;
+  state.counters["plain_MB/s"] = setup.plain_rate;
+  state.counters["ratio"] = setup.session_rate / setup.plain_rate;
+}
+
+BENCHMARK(BM_SessionFetchFromWeir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainSocketLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (!prepare() || !start_plain_peer()) {
+    fprintf(stderr, "bench_session: weir could not be started or asked\n");
+    return 1;
+  }
+  printf("10 MB document in %ld-byte pieces: request %ld bytes, reply %ld bytes per piece\n", PIECE,
+         setup.request_size, setup.reply_size);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (setup.plain_rate > 0)
+    printf("side by side: session through weir %.1f MB/s, plain socket loop %.1f MB/s: ratio %.2f (goal 0.70)\n",
+           setup.session_rate, setup.plain_rate, setup.session_rate / setup.plain_rate);
+  stop_plain_peer();
+  freeAny(setup.id);
+  stop_weir(&setup.weir);
+  remove_tree(setup.dir);
+  return 0;
+}
