@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "ir/cutil.h"
 #include "ir/wprot.h"
@@ -447,6 +448,24 @@ TEST(ReaderBound, ApduReadersRestoreTheBoundInForce) {
   EXPECT_EQ(readerEnd(), outer + 4);
   freeInitAPDU(a);
   setReaderEnd(previous);
+}
+
+TEST(ReaderBound, EachThreadHasItsOwn) {
+  std::vector<char> bytes = unhex("05 01 1E");
+  Bound bound(bytes);
+  char* seen = bytes.data();
+  std::thread other([&seen, &bytes] {
+    seen = readerEnd();
+    int32_t n = 0;
+    EXPECT_EQ(readNum(&n, bytes.data()), nullptr);  // no bound in this thread
+    char* mine = bytes.data() + 3;
+    setReaderEnd(mine);
+    EXPECT_EQ(readNum(&n, bytes.data()), mine);
+    EXPECT_EQ(n, 30);
+  });
+  other.join();
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(readerEnd(), bytes.data() + bytes.size());
 }
 
 TEST(ReaderBound, ElementsRunningPastTheEndFail) {

@@ -132,6 +132,7 @@ std::vector<Example> examples() {
   v.push_back({"number 0", "05 01 00", number(0, 5), reads_number(0)});
   v.push_back({"number 65536", "05 03 01 00 00", number(65536, 5), reads_number(65536)});
   v.push_back({"number -5", "05 04 FF FF FF FB", number(-5, 5), reads_number(-5)});
+  v.push_back({"number -1 writes nothing", "", number(-1, 5), {}});
   v.push_back({"3-byte binary integer -1", "FF FF FF",
                [](char* b, long* l) { return writeBinaryInteger(-1, 3, b, l); },
                [](char* b, char* e) {
