@@ -165,3 +165,23 @@ TEST_F(TrawlWindow, EditSourceShowsEveryFieldAndCutsOverlongValues) {
   EXPECT_NE(read_file("alpha.src").find(":maintainer \"" + std::string(127, 'm') + "\"\n"), std::string::npos);
   EXPECT_EQ(EditSrcReturn, 1);
 }
+
+TEST_F(TrawlWindow, EditSourceSaveToAnUnwritableFileKeepsTheTypedValues) {
+  command(IDM_LISTSOURCES);
+  select_line(known_sources_list(), 1);
+  responder.on_dialog = [](HWND dlg, ULONG id) {
+    if (id != DLG_EDITSRC) return;
+    WinSetDlgItemText(dlg, IDE_FILENAME, "no-such-dir/beta");
+    WinSetDlgItemText(dlg, IDE_COST, "1.50");
+    press(dlg, DID_OK);
+  };
+  command(IDM_EDITSOURCE);
+  ASSERT_EQ(responder.boxes.size(), 1u);
+  EXPECT_EQ(responder.boxes[0].text, "Did you specifiy a filename that was too long?");
+  EXPECT_EQ(responder.boxes[0].title, "Error opening file 'no-such-dir/beta.src' to write.");
+  EXPECT_EQ(responder.boxes[0].owner, hwndFrame);
+  EXPECT_EQ(lines(hwndStatus).front(), "Error opening file 'no-such-dir/beta.src' to write.");
+  EXPECT_EQ(EditSrcReturn, 1);
+  EXPECT_STREQ(sources[1]->cost, "1.50");
+  EXPECT_STREQ(sources[1]->filename, "no-such-dir/beta");
+}
