@@ -20,7 +20,6 @@ struct PresentationSpace {
   LONG back = CLR_DEFAULT;
   POINTL pos{0, 0};
   bool fromBeginPaint = false;
-  bool locked = false;
 };
 
 std::mutex gPsLock;
@@ -104,11 +103,8 @@ HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
   auto ps = std::make_unique<PresentationSpace>();
   ps->w = w;
   ps->fromBeginPaint = fromBeginPaint;
-  if (!isGuiThread()) {
-    w->surfaceLock.lock();
-    ps->locked = true;
-  }
-  ensureSurface(*w);
+  w->surfaceLock.lock();
+  if (isGuiThread() || w->surface.isNull()) ensureSurface(*w);
   int height = w->surface.height();
   QRect area = (fromBeginPaint && w->inPaint) ? w->paintRect : w->surface.rect();
   if (prclPaint != nullptr) *prclPaint = toPm(area, height);
@@ -132,7 +128,7 @@ BOOL closeSpace(HPS hps) {
   }
   ps->painter.end();
   WindowPtr w = ps->w;
-  if (ps->locked) w->surfaceLock.unlock();
+  w->surfaceLock.unlock();
   if (!(ps->fromBeginPaint && w->inPaint)) requestUpdate(w, QRect());
   return TRUE;
 }
@@ -147,7 +143,7 @@ void sendPaint(const WindowPtr& w, const QRect& rect) {
 }
 
 void surfaceResized(Window& w, const QSize&) {
-  std::lock_guard<std::mutex> g(w.surfaceLock);
+  std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
   ensureSurface(w);
 }
 

@@ -87,7 +87,7 @@ struct Window {
   std::vector<MenuEntry> items;
   HWND menuFrame = 0;     // the frame whose commands the menu sends
   // surfaces
-  std::mutex surfaceLock;
+  std::recursive_mutex surfaceLock;  // held while a presentation space draws into the surface
   QImage surface;
   QRect paintRect;        // toolkit coordinates of the paint in progress
   bool inPaint = false;

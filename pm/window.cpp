@@ -174,8 +174,12 @@ void pmi::SurfaceWidget::paintEvent(QPaintEvent* e) {
   WindowPtr w = fromWidget(this);
   if (!w || w->widget != this) return;
   sendPaint(w, e->rect());
+  std::unique_lock<std::recursive_mutex> g(w->surfaceLock, std::try_to_lock);
+  if (!g.owns_lock()) {
+    // Another thread is drawing: its WinReleasePS asks for this paint again.
+    return;
+  }
   QPainter p(this);
-  std::lock_guard<std::mutex> g(w->surfaceLock);
   if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
 }
 

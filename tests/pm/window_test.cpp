@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "tests/pm/pm_support.h"
 
@@ -171,6 +172,29 @@ TEST_F(Windows, PaintingHasItsOriginAtTheBottomLeft) {
   POINTL p = {3, 3};
   EXPECT_EQ(GpiQueryPel(hps, &p), PM_RGB(0, 0, 0));
   WinReleasePS(hps);
+  WinDestroyWindow(w);
+}
+
+TEST_F(Windows, AnotherThreadPaintsAndTheWindowThreadShowsIt) {
+  // Its own WM_PAINT leaves the surface as it is (the default procedure only validates).
+  HWND w = pmtest::makeRecordWindow(160, 100);
+  ASSERT_NE(w, NULLHANDLE);
+  PmProcessPending();
+  ASSERT_EQ(PmQueryWindowPel(w, 80, 80), PM_RGB(255, 255, 255));
+  std::thread painter([w] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HPS hps = WinGetPS(w);
+    RECTL band = {0, 70, 160, 90};
+    WinFillRect(hps, &band, CLR_DARKGREEN);
+    WinReleasePS(hps);
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
+  });
+  painter.join();
+  PmProcessPending();
+  EXPECT_EQ(PmQueryWindowPel(w, 80, 80), PM_RGB(0, 128, 0));
+  EXPECT_EQ(PmQueryWindowPel(w, 80, 95), PM_RGB(255, 255, 255));
   WinDestroyWindow(w);
 }
 
