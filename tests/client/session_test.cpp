@@ -3,6 +3,9 @@
 // unreadable answers), new_doc.tmp for text and binary documents, the piece loop with known and
 // unknown lengths, the stand-in viewer started with the absolute path, WSRC documents taken in,
 // relevance feedback, diagnostics, and 100 search-and-retrieve cycles.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,10 +187,17 @@ TEST_F(SessionTest, SearchRefusesWithoutTextOrSources) {
 }
 
 TEST_F(SessionTest, AnUnreachableSourceEndsTheSearch) {
-  weir_server gone;
-  ASSERT_TRUE(start_weir(server_args(), &gone));
-  int dead_port = gone.port;
-  stop_weir(&gone);
+  // A port held bound but not listening: connections to it are refused, and no other server
+  // can take it meanwhile.
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  int dead_port = ntohs(address.sin_port);
   write_src_file("a-fruit", weir_.port, "fruit");
   write_src_file("b-dead", dead_port, "fruit");
   write_src_file("c-market", weir_.port, "market");
@@ -200,6 +210,7 @@ TEST_F(SessionTest, AnUnreachableSourceEndsTheSearch) {
   EXPECT_EQ(status[1], "Connecting to Server '127.0.0.1'.");
   EXPECT_EQ(list_lines(hwndResults).size(), 2u);  // the first source's two headlines only
   EXPECT_EQ(query_responses[1], nullptr);
+  close(holder);
 }
 
 struct fault_case {
