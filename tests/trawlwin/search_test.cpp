@@ -167,6 +167,17 @@ TEST_F(TrawlWindow, RetrievedSourceDescriptionIsTakenInThroughEditSource) {
   command(ID_SEARCH);
   ASSERT_EQ(lines(hwndResults).size(), 1u);
 
+  // Cancelled, the retrieved description leaves the table as it was.
+  responder.on_dialog = [](HWND dlg, ULONG id) {
+    if (id == DLG_EDITSRC) WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+  };
+  select_line(hwndResults, 0);
+  command(IDM_DISPLAYDOC);
+  EXPECT_EQ(responder.dialogs, (std::vector<ULONG>{DLG_EDITSRC}));
+  EXPECT_EQ(sources[4], nullptr);
+  EXPECT_NE(access("new-src.src", F_OK), 0);
+  responder.dialogs.clear();
+
   std::string shown_db;
   responder.on_dialog = [&](HWND dlg, ULONG id) {
     if (id != DLG_EDITSRC) return;
