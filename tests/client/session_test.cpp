@@ -290,6 +290,32 @@ TEST_F(SessionTest, TheRoomNeverExceedsTheBuffers) {
   }
 }
 
+TEST_F(SessionTest, ARequestThatDoesNotFitEndsTheLoop) {
+  use_sources({{"fruit", "fruit"}, {"market", "market"}});
+  search("apple");
+  for (int i = 0; i < 2 * MAX_RFDOCS; i++) {
+    select_line(hwndResults, i % 2);
+    add_feedback_command();
+  }
+  // A server whose records are at most 300 bytes: the init fits, then a search carrying 24
+  // feedback documents does not fit the room it leaves.
+  weir_server small;
+  std::vector<std::string> args = server_args();
+  args.push_back("--max-record");
+  args.push_back("300");
+  ASSERT_TRUE(start_weir(args, &small));
+  snprintf(sources[0]->tcp_port, sizeof sources[0]->tcp_port, "%d", small.port);
+  search("apple");
+  stop_weir(&small);
+  EXPECT_EQ(message_length, 300);
+  std::vector<std::string> status = list_lines(hwndStatus);
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_EQ(status[0], "Error generating search APDU: request too long");
+  EXPECT_EQ(status[1], "Connection open, sending query . . .");
+  EXPECT_TRUE(list_lines(hwndResults).empty());
+  EXPECT_EQ(query_responses[0], nullptr);
+}
+
 TEST_F(SessionTest, DiagnosticsAreShownInMessageBoxes) {
   use_sources({{"fruit", "fruit"}, {"nosuch", "nosuch"}});
   search("apple");
