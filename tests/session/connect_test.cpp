@@ -13,8 +13,10 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "ir/sockets.h"
+#include "ir/ui.h"
 #include "tests/session/support.h"
 
 namespace {
@@ -25,6 +27,8 @@ int connects = 0;
 int would_block = 0;  // this many attempts answer "in progress" before the real connect runs
 bool socket_fails = false;
 int last_socket = -1;
+long send_limit = 0;  // when set, no send passes more than this many bytes
+int sends = 0;
 
 template <typename F>
 F real(const char* name) {
@@ -64,6 +68,12 @@ extern "C" int socket(int domain, int type, int protocol) noexcept {
   }
   last_socket = real<int (*)(int, int, int)>("socket")(domain, type, protocol);
   return last_socket;
+}
+
+extern "C" ssize_t send(int fd, const void* data, size_t size, int flags) {
+  ++sends;
+  if (send_limit > 0 && size > static_cast<size_t>(send_limit)) size = static_cast<size_t>(send_limit);
+  return real<ssize_t (*)(int, const void*, size_t, int)>("send")(fd, data, size, flags);
 }
 
 namespace {
@@ -209,6 +219,36 @@ TEST(CloseConnection, ClosesTheSocket) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
   EXPECT_EQ(close_connection(fds[0]), 0);
   EXPECT_EQ(fcntl(fds[0], F_GETFD), -1);
+  close(fds[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// The socket layer may take less than a whole request in one send; the rest follows.
+TEST(ShortSends, AreCompletedByFurtherSends) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::string got;
+  std::thread peer([&] {
+    char c;
+    while (got.size() < 35 && read(fds[1], &c, 1) == 1) got += c;
+    const char reply[] = "0000000003z2wais        0abc";
+    ssize_t written = write(fds[1], reply, 28);
+    (void)written;
+  });
+  std::string request = std::string(25, ' ') + "0123456789";
+  std::vector<char> response(25 + 100);
+  send_limit = 4;
+  sends = 0;
+  long n = interpret_message(request.data(), 10, response.data(), 100, fds[0]);
+  send_limit = 0;
+  peer.join();
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(sends, 9);  // 35 bytes, at most 4 at a time
+  EXPECT_EQ(got, "0000000010z2wais        0" "0123456789");
+  close(fds[0]);
   close(fds[1]);
 }
 

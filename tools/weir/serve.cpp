@@ -220,11 +220,17 @@ void accept_one(const WeirServer* server, int listener) {
   sockaddr_in address = {};
   socklen_t size = sizeof address;
   int fd = accept4(listener, reinterpret_cast<sockaddr*>(&address), &size, SOCK_CLOEXEC);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // Out of descriptors the pending client stays pending: wait a little instead of spinning.
+    if (errno == EMFILE || errno == ENFILE) usleep(100000);
+    return;
+  }
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  // An idle client, and one that stops taking its replies, ends its connection.
   timeval idle = {static_cast<time_t>(server->idle_seconds), 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
   std::string peer = peer_text(address);
   {
     std::lock_guard<std::mutex> lock(conns_mutex);
