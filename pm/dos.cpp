@@ -147,17 +147,17 @@ void reportFailure(PCHAR obj, LONG cb, const char* name) {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                     PULONG pcFileNames, ULONG ulInfoLevel) {
-  if (pszFileSpec == nullptr || phdir == nullptr || pfindbuf == nullptr) return ERROR_INVALID_PARAMETER;
+  if (pszPattern == nullptr || phdir == nullptr || pfindbuf == nullptr) return ERROR_INVALID_PARAMETER;
   if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
-  std::string spec = pszFileSpec;
+  std::string full = pszPattern;
   Search s;
-  std::string pattern = spec;
-  size_t slash = spec.rfind('/');
+  std::string pattern = full;
+  size_t slash = full.rfind('/');
   if (slash != std::string::npos) {
-    s.dir = slash == 0 ? "/" : spec.substr(0, slash);
-    pattern = spec.substr(slash + 1);
+    s.dir = slash == 0 ? "/" : full.substr(0, slash);
+    pattern = full.substr(slash + 1);
   }
   DIR* d = opendir(s.dir.empty() ? "." : s.dir.c_str());
   if (d == nullptr) return ERROR_PATH_NOT_FOUND;

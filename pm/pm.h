@@ -140,7 +140,7 @@ LONG GpiQueryPel(HPS hps, PPOINTL pptl);
 
 // Directory search over a pattern ("*.src", "dir/*.gif"); names in sorted order; letters match
 // regardless of case. *pcFileNames entries per call (1 is what the programs ask).
-APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
                     PULONG pcFileNames, ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
 APIRET DosFindClose(HDIR hDir);

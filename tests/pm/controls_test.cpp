@@ -109,6 +109,18 @@ TEST_F(Controls, ListBoxSelectionSearchAndNotification) {
   }
 }
 
+TEST_F(Controls, MultipleSelectionIsWalkedFromEachFoundLine) {
+  HWND l = make(WC_LISTBOX, LS_MULTIPLESEL, 104);
+  for (const char* t : {"a", "b", "c", "d", "e"}) WinSendMsg(l, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t));
+  for (SHORT i : {1, 3, 4}) WinSendMsg(l, LM_SELECTITEM, MPFROMSHORT(i), MPFROMLONG(TRUE));
+  WinSendMsg(l, LM_SELECTITEM, MPFROMSHORT(4), MPFROMLONG(FALSE));
+  std::vector<LONG> found;
+  for (LONG i = LONGFROMMR(WinSendMsg(l, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)); i != LIT_NONE;
+       i = LONGFROMMR(WinSendMsg(l, LM_QUERYSELECTION, MPFROMSHORT(i), 0)))
+    found.push_back(i);
+  EXPECT_EQ(found, (std::vector<LONG>{1, 3}));
+}
+
 PFNWP gListNext = nullptr;
 LONG gDblSelection = -2;
 MRESULT EXPENTRY DblWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {

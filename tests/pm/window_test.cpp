@@ -198,6 +198,24 @@ TEST_F(Windows, AnotherThreadPaintsAndTheWindowThreadShowsIt) {
   WinDestroyWindow(w);
 }
 
+MRESULT EXPENTRY RefuseWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) return MRFROMLONG(TRUE);
+  return pmtest::RecordWP(h, msg, mp1, mp2);
+}
+
+TEST_F(Windows, CreationFailsWhenWmCreateRefusesOrTheClassIsUnknown) {
+  WinRegisterClass(0, "pmtest.refuse", RefuseWP, 0, 0);
+  EXPECT_FALSE(WinRegisterClass(0, WC_LISTBOX, RefuseWP, 0, 0));  // the built-in classes stay
+  seen.clear();
+  EXPECT_EQ(WinCreateWindow(hwnd, "pmtest.refuse", nullptr, WS_VISIBLE, 0, 0, 10, 10, hwnd, HWND_TOP, 30, nullptr,
+                            nullptr),
+            NULLHANDLE);
+  EXPECT_EQ(WinWindowFromID(hwnd, 30), NULLHANDLE);
+  EXPECT_EQ(seenOf(WM_DESTROY).size(), 1u);  // the half-made window was taken down
+  EXPECT_EQ(WinCreateWindow(hwnd, "pmtest.nosuchclass", nullptr, 0, 0, 0, 1, 1, hwnd, HWND_TOP, 31, nullptr, nullptr),
+            NULLHANDLE);
+}
+
 // ---- ids, texts, destruction ----
 
 TEST_F(Windows, IdsTextsAndDestructionOrder) {
