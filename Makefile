@@ -3,6 +3,7 @@ BUILD        ?= build
 BUILD_FUZZ   ?= build-fuzz
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= 1
 
 .PHONY: all bootstrap configure test run bench fuzz clean
 
@@ -28,7 +29,7 @@ fuzz: bootstrap
 	@cmake -S . -B $(BUILD_FUZZ) -DTRAWL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	cmake --build $(BUILD_FUZZ) -j$(JOBS)
-	scripts/fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_FUZZ) build-asan

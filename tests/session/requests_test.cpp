@@ -147,7 +147,7 @@ TEST_P(RetrievalRequest, NamesOneRangeOfOneDocument) {
 INSTANTIATE_TEST_SUITE_P(Cases, RetrievalRequest,
                          ::testing::Values(RetrievalCase{1, "TEXT", "TEXT"}, RetrievalCase{1, nullptr, "TEXT"},
                                            RetrievalCase{1, "GIF", "GIF"}, RetrievalCase{2, "TEXT", "TEXT"},
-                                           RetrievalCase{2, nullptr, "TEXT"}));
+                                           RetrievalCase{2, nullptr, "TEXT"}), RowName());
 
 TEST(RetrievalRequest, OfAnotherChunkTypeOrTooLittleRoomIsNotBuilt) {
   Buffer request;

@@ -8,7 +8,18 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "ir/wprot.h"
+
+// Names the rows of a table of cases "row0", "row1", ... so that a test's name does not carry
+// the raw bytes of its case.
+struct RowName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return "row" + std::to_string(info.index);
+  }
+};
 
 // ---- status lines -------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "ir/cutil.h"
 #include "ir/ui.h"
+#include "tests/session/support.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SeekerCase{"ab" + ESC + "cd", "ab"},                           // a long code past the end
                       SeekerCase{"ab" + ESC, "ab"},                                  // ESC as the last byte
                       SeekerCase{ESC + "(" + ESC + ")" + ESC + "1234", ""},
-                      SeekerCase{std::string("a\0b", 3) + ESC + "(c", std::string("a\0bc", 4)}));
+                      SeekerCase{std::string("a\0b", 3) + ESC + "(c", std::string("a\0bc", 4)}), RowName());
 
 // Writes one record with Wdisplay_text_record_completely and returns what reached the stream.
 std::string written(const char* type, const std::string& text, const char* id = "17:demo/x.txt", int32_t version = 3) {
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"WSRC", "(:source\r\n\x80:x)", "(:source\n\n:x)"},
         PieceCase{"wsrc", "a\nb", "a\nb"},
         PieceCase{"GIF", std::string("GIF89a\x80\xff\r\n\x1b\0", 13), std::string("GIF89a\x80\xff\r\n\x1b\0", 13)},
-        PieceCase{"JPEG", "", ""}));
+        PieceCase{"JPEG", "", ""}), RowName());
 
 TEST(TextPieces, TextHeaderIsWrittenBeforeEveryPiece) {
   EXPECT_EQ(written("TEXT", "one") + written("TEXT", "two"), TEXT_HEADER + "one" + TEXT_HEADER + "two");
@@ -128,6 +129,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Headlines,
                                            HeadlineCase{"\x80\xffTitle\x7f", "Title"},
                                            HeadlineCase{"a\tb\x01", "a\tb"},  // inner bytes stay
                                            HeadlineCase{"abc" + ESC + "x", "abc"},  // the code eats the end
-                                           HeadlineCase{"x" + ESC + "1234", "x"}));
+                                           HeadlineCase{"x" + ESC + "1234", "x"}), RowName());
 
 }  // namespace

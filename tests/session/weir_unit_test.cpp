@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"icon.bmp", "BM", "BMP", "icon.bmp"},
                       TypeCase{"noname", "GIF87a\x01", "GIF", "noname"},
                       TypeCase{"camera", "\xff\xd8\xff\xe0", "JPEG", "camera"},
-                      TypeCase{"data.bin", std::string("ab\0cd", 5), "BINARY", "data.bin"}));
+                      TypeCase{"data.bin", std::string("ab\0cd", 5), "BINARY", "data.bin"}), RowName());
 
 // A small index: four texts and a picture in "demo", the directory of servers "servers".
 struct Corpus {
@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WeirRanges,
                                            RangeCase{1, 10, 5, nullptr, "RG"},
                                            RangeCase{2, 1, 2, "the salmon and the weir\n", nullptr},
                                            RangeCase{2, 0, 99, "Salmon river\nthe salmon and the weir\n", nullptr},
-                                           RangeCase{2, 2, 3, nullptr, "RG"}));
+                                           RangeCase{2, 2, 3, nullptr, "RG"}), RowName());
 
 TEST(WeirAnswers, RetrievalOfAnUnknownDocumentOrDatabaseGetsADiagnostic) {
   Corpus c;
