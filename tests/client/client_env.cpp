@@ -2,8 +2,6 @@
 // child process of the client's logic tests.
 #include "tests/client/client_env.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -120,48 +118,6 @@ void ClientTest::SetUp() {
 void ClientTest::TearDown() {
   reset_client();
   InTempDir::TearDown();
-}
-
-int start_weir(const std::vector<std::string>& args, weir_server* server) {
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  std::vector<std::string> all = {WEIR_PROGRAM, "--host", "127.0.0.1", "--port", "0"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) return 0;
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string line;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-  const char* colon = strrchr(line.c_str(), ':');
-  if (line.rfind("listening on ", 0) != 0 || colon == nullptr) {
-    close(fds[0]);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    return 0;
-  }
-  server->pid = pid;
-  server->port = atoi(colon + 1);
-  server->out_fd = fds[0];
-  return server->port > 0;
-}
-
-void stop_weir(weir_server* server) {
-  if (server->pid <= 0) return;
-  kill(server->pid, SIGTERM);
-  waitpid(server->pid, nullptr, 0);
-  close(server->out_fd);
-  server->pid = 0;
 }
 
 void write_src_file(const std::string& name, int port, const std::string& db) {

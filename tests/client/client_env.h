@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "tests/support/weirproc.h"
 
 // A message box or dialog the responder saw.
 struct seen_box {
@@ -62,14 +63,6 @@ class ClientTest : public InTempDir {
   void TearDown() override;
 };
 
-// A weir child process on 127.0.0.1 with a free port.
-struct weir_server {
-  pid_t pid = 0;
-  int port = 0;
-  int out_fd = -1;
-};
-int start_weir(const std::vector<std::string>& args, weir_server* server);
-void stop_weir(weir_server* server);
 
 // Writes a .src file for database `db` on 127.0.0.1:port in the template the client writes.
 void write_src_file(const std::string& name, int port, const std::string& db);

@@ -135,11 +135,11 @@ class SessionTest : public ClientTest {
   }
 
   static std::string db_root_;
-  static weir_server weir_;
+  static weir_process weir_;
 };
 
 std::string SessionTest::db_root_;
-weir_server SessionTest::weir_;
+weir_process SessionTest::weir_;
 
 std::string result_line(long score, size_t size, const std::string& headline) {
   char line[256];
@@ -232,7 +232,7 @@ TEST_F(SessionTest, FailingStepsShowAStatusLineAndEndTheLoop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault);
-    weir_server faulty;
+    weir_process faulty;
     ASSERT_TRUE(start_weir(server_args(c.fault), &faulty));
     free_sources();
     free_responses();
@@ -264,7 +264,7 @@ TEST_F(SessionTest, TheRoomNeverExceedsTheBuffers) {
   } cases[] = {{"1000000", MESSAGE_BUFFER_ROOM}, {"30000", 30000}, {"6000", 6000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.max_record);
-    weir_server server;
+    weir_process server;
     std::vector<std::string> args = server_args();
     args.push_back("--max-record");
     args.push_back(c.max_record);
@@ -299,7 +299,7 @@ TEST_F(SessionTest, ARequestThatDoesNotFitEndsTheLoop) {
   }
   // A server whose records are at most 300 bytes: the init fits, then a search carrying 24
   // feedback documents does not fit the room it leaves.
-  weir_server small;
+  weir_process small;
   std::vector<std::string> args = server_args();
   args.push_back("--max-record");
   args.push_back("300");
@@ -430,7 +430,7 @@ TEST_F(SessionTest, ABinaryDocumentIsWrittenAsReceived) {
 }
 
 TEST_F(SessionTest, AnAnswerWithoutTextEndsTheRetrieval) {
-  weir_server faulty;
+  weir_process faulty;
   ASSERT_TRUE(start_weir(server_args("no-text"), &faulty));
   use_sources({{"long", "long"}}, faulty.port);
   install_viewer("TEXT");
@@ -451,7 +451,7 @@ TEST_F(SessionTest, AFailedExchangeReconnectsOnceAndGivesUp) {
   search("zebra");
   // The same databases on a server whose retrieval answers never fit: the first exchange fails,
   // the client connects again, sends the piece once more, fails again and shows what it has.
-  weir_server faulty;
+  weir_process faulty;
   ASSERT_TRUE(start_weir(server_args("oversize"), &faulty));
   snprintf(sources[0]->tcp_port, sizeof sources[0]->tcp_port, "%d", faulty.port);
   select_line(hwndResults, line_of("Zebra stripes, a long story"));

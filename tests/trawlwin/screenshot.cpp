@@ -18,7 +18,7 @@
 #include "client/globals.h"
 #include "client/resource.h"
 #include "client/trawl.h"
-#include "weirproc.h"
+#include "tests/support/weirproc.h"
 
 namespace {
 

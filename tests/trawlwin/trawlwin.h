@@ -13,7 +13,7 @@
 #include "client/globals.h"
 #include "client/resource.h"
 #include "client/trawl.h"
-#include "weirproc.h"
+#include "tests/support/weirproc.h"
 
 // The size of the fixture's long document, fetched in three pieces.
 constexpr size_t BIG_DOCUMENT_SIZE = 25000;

@@ -1,5 +1,5 @@
 // weirproc.cpp: starting weir as a child process on a free loopback port and stopping it again.
-#include "weirproc.h"
+#include "tests/support/weirproc.h"
 
 #include <signal.h>
 #include <sys/wait.h>

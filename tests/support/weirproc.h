@@ -1,4 +1,4 @@
-// weirproc.h: starting and stopping a weir WAIS server for the window tests: the server runs on
+// weirproc.h: starting and stopping a weir WAIS server for trawl's tests: the server runs on
 // loopback with a free port, read from its first line of output.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 struct weir_process {
-  pid_t pid;
-  int port;
-  int out_fd;  // its standard output, kept open so that later lines find a reader
+  pid_t pid = 0;
+  int port = 0;
+  int out_fd = -1;  // its standard output, kept open so that later lines find a reader
 };
 
 // Starts the weir program with --host 127.0.0.1 --port 0 and `args`; waits for its first line
