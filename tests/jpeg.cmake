@@ -5,6 +5,6 @@ if(TARGET ogleimage)
     ${CMAKE_CURRENT_SOURCE_DIR}/jpeg/jpeg_support.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/jpeg/jpeg_test.cpp)
   target_include_directories(jpeg_tests PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(jpeg_tests PRIVATE ogleimage GTest::gtest GTest::gtest_main)
+  target_link_libraries(jpeg_tests PRIVATE ogleimage_testutil GTest::gtest GTest::gtest_main)
   gtest_discover_tests(jpeg_tests TEST_PREFIX "jpeg." DISCOVERY_TIMEOUT 60)
 endif()

@@ -8,14 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/image/imagetest.h"
 #include "viewer/image/color.h"
 
-extern char **environ;
 
 namespace jpegtest {
 
@@ -54,46 +51,7 @@ std::string ScratchPath(const std::string &name)
 
 int RunTool(const std::vector<std::string> &argv)
 {
-    std::vector<char *> args;
-    for (const std::string &s : argv)
-        args.push_back(const_cast<char *>(s.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-Bytes ReadFileBytes(const std::string &path)
-{
-    Bytes b;
-    FILE *hf = fopen(path.c_str(), "rb");
-    if (!hf)
-        return b;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, hf)) > 0)
-        b.insert(b.end(), buf, buf + n);
-    fclose(hf);
-    return b;
-}
-
-bool WriteFileBytes(const std::string &path, const Bytes &b)
-{
-    FILE *hf = fopen(path.c_str(), "wb");
-    if (!hf)
-        return false;
-    bool ok = b.empty() || fwrite(b.data(), 1, b.size(), hf) == b.size();
-    return fclose(hf) == 0 && ok;
+    return imagetest::RunProgram(argv, "/dev/null");
 }
 
 bool WritePNM(const std::string &path, const PNMIMAGE &img)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/image/imagetest.h"
 #include "viewer/image/imagerec.h"
 
 namespace jpegtest {
@@ -18,12 +19,12 @@ typedef std::vector<uint8_t> Bytes;
 const std::string &ScratchDir();
 std::string ScratchPath(const std::string &name);
 
-// Runs a program with arguments (no shell), its output streams discarded; the exit
+// Runs a program with arguments (no shell), its standard output discarded; the exit
 // status, or -1 when it could not be run.
 int RunTool(const std::vector<std::string> &argv);
 
-Bytes ReadFileBytes(const std::string &path);
-bool WriteFileBytes(const std::string &path, const Bytes &b);
+using imagetest::ReadFileBytes;
+using imagetest::WriteFileBytes;
 
 // A PNM picture: 1 (grey) or 3 (RGB) samples per pixel, top row first.
 struct PNMIMAGE {
