@@ -13,9 +13,19 @@ void fs_checkPtr(void* ptr) {
   if (ptr == nullptr) panic("checkPtr found a NULL pointer");
 }
 
+namespace {
+// Kept out of line so that the compiler does not fold malloc and the clearing back into calloc.
+[[gnu::noinline]] void clear_block(void* block, size_t size) { memset(block, 0, size); }
+}  // namespace
+
+// Zero-filled like calloc, but through malloc: the records are many small blocks made and
+// freed with every message, and malloc serves those from its per-thread cache, which calloc
+// passes by.
 void* fs_malloc(size_t size) {
-  void* block = calloc(size == 0 ? 1 : size, 1);
+  if (size == 0) size = 1;
+  void* block = malloc(size);
   fs_checkPtr(block);
+  clear_block(block, size);
   return block;
 }
 

@@ -18,8 +18,13 @@ constexpr size_t ATTRIBUTE_TEXT_SIZE = 18;  // six two-character codes, five bla
 
 // The six codes joined by single blanks (at most 17 characters).
 void attribute_text(const query_term* qt, char (&text)[ATTRIBUTE_TEXT_SIZE]) {
-  snprintf(text, sizeof text, "%.2s %.2s %.2s %.2s %.2s %.2s", qt->Use, qt->Relation, qt->Position, qt->Structure,
-           qt->Truncation, qt->Completeness);
+  const char* codes[6] = {qt->Use, qt->Relation, qt->Position, qt->Structure, qt->Truncation, qt->Completeness};
+  char* out = text;
+  for (int i = 0; i < 6; i++) {
+    if (i > 0) *out++ = ' ';
+    for (int k = 0; k < 2 && codes[i][k] != '\0'; k++) *out++ = codes[i][k];
+  }
+  *out = '\0';
 }
 
 // Splits an attribute list into its six codes (1 or 2 characters each, single blanks between).
