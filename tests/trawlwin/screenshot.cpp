@@ -4,8 +4,9 @@
 //   trawl_screenshot SECONDS "QUERY" NAME=DIR [NAME=DIR ...]
 // docs/trawl.png was taken from the project root with
 //   xvfb-run -a -s "-screen 0 860x600x24" sh -c 'BUILD/tests/trawl_screenshot 5 "free software sunset meadow"
-//     licenses=/usr/share/common-licenses pictures=data/demo/pictures & sleep 3; import -window root docs/trawl.png; wait'
-// (one line).
+//     licenses=LICENCES pictures=data/demo/pictures & sleep 3; import -window root docs/trawl.png; wait'
+// (one line), LICENCES holding one copy of each licence text, as make run prepares them (the
+// system's licence directory also has links to them under other names).
 #include <sys/time.h>
 #include <unistd.h>
 
