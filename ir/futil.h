@@ -5,7 +5,7 @@
 
 // The log stream while an entry is being written (NULL otherwise), and the name of the log
 // file (NULL: logging is off). Nothing in trawl sets log_file_name; a program that wants a log
-// assigns a file name to it before its first waislog call (weir does for its log option).
+// assigns a file name to it before its first waislog call (weir logs to standard error instead).
 extern FILE* logfile;
 extern const char* log_file_name;
 

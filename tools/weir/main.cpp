@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ir/cutil.h"
-#include "ir/zutil.h"
 #include "tools/weir/weir.h"
 
 namespace {
@@ -114,9 +113,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // The protocol-version bit map is built on first use; build it before any thread writes.
-  char scratch[8];
-  long room = sizeof scratch;
-  writeProtocolVersion(scratch, &room);
   return weir_serve(&server, finish_databases);
 }
