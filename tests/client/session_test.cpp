@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -372,6 +373,24 @@ TEST_F(SessionTest, ATextDocumentOfThreePiecesIsWrittenAndShown) {
   EXPECT_EQ(status[10], "Initiating Connection . . .");
   EXPECT_EQ(status[11], "Connecting to Server '127.0.0.1'.");
   EXPECT_EQ(status[12], "type is 'TEXT'");
+}
+
+TEST_F(SessionTest, AViewerThatCannotStartIsReportedAndTheDocumentKept) {
+  use_sources({{"long", "long"}});
+  const std::string missing = dir() + "/no-such-viewer";
+  write_file("viewers.txt", " TEXT " + missing + "\n");
+  load_viewers();
+  search("zebra");
+  long line = line_of("Zebra stripes, a long story");
+  ASSERT_GE(line, 0);
+  select_line(hwndResults, line);
+  display_command();
+  EXPECT_GT(read_file("new_doc.tmp").size(), 25000u);  // the three pieces with their headers
+  std::vector<std::string> status = list_lines(hwndStatus);
+  ASSERT_GE(status.size(), 3u);
+  EXPECT_EQ(status[0], "Document Viewer launch failed.  Error number " + std::to_string(ENOENT));
+  EXPECT_EQ(status[1], dir() + "/new_doc.tmp");
+  EXPECT_EQ(status[2], ("Calling '" + missing + "'.").substr(0, 127));
 }
 
 TEST_F(SessionTest, UnknownAndExactLengthsAreFetchedWhole) {
