@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -62,7 +61,6 @@ class ClientTest : public InTempDir {
   void SetUp() override;
   void TearDown() override;
 };
-
 
 // Writes a .src file for database `db` on 127.0.0.1:port in the template the client writes.
 void write_src_file(const std::string& name, int port, const std::string& db);

@@ -8,11 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "tests/image/imagetest.h"
 #include "viewer/image/color.h"
-
 
 namespace jpegtest {
 
