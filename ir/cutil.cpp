@@ -29,6 +29,12 @@ void* fs_malloc(size_t size) {
   return block;
 }
 
+void* fs_malloc_to_fill(size_t size) {
+  void* block = malloc(size == 0 ? 1 : size);
+  fs_checkPtr(block);
+  return block;
+}
+
 void* fs_realloc(void* ptr, size_t size) {
   if (ptr == nullptr) return fs_malloc(size);
   void* block = realloc(ptr, size == 0 ? 1 : size);
@@ -41,7 +47,7 @@ void fs_free(void* ptr) { free(ptr); }
 char* s_strdup(const char* s) {
   if (s == nullptr) return nullptr;
   size_t n = strlen(s) + 1;
-  char* copy = static_cast<char*>(fs_malloc(n));
+  char* copy = static_cast<char*>(fs_malloc_to_fill(n));
   memcpy(copy, s, n);
   return copy;
 }

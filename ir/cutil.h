@@ -7,6 +7,9 @@
 // A zero-filled block of `size` bytes (0 is taken as 1); never NULL: a failed allocation ends
 // the program through panic ("checkPtr found a NULL pointer").
 void* fs_malloc(size_t size);
+// A block of `size` bytes (0 is taken as 1) that the caller fills whole at once, so it is not
+// cleared first (copies of received text, of strings and of any values); never NULL.
+void* fs_malloc_to_fill(size_t size);
 // With ptr NULL the same as fs_malloc(size); otherwise the block resized (maybe moved), its
 // content kept and the added part not cleared. Never NULL.
 void* fs_realloc(void* ptr, size_t size);

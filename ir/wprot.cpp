@@ -349,16 +349,71 @@ char* read_doc_obj(DocObj** out, char* buffer, char* bodyEnd) {
 
 // ---- the WAIS text query -------------------------------------------------------------------------------------
 
-any* position_text(int32_t value) {
-  char digits[16];
-  snprintf(digits, sizeof digits, "%ld", static_cast<long>(value));
-  return stringToAny(digits);
+// A position in decimal ("%ld" of a 32-bit value) as the value of a term, held in place.
+struct PositionText {
+  char digits[12];
+  any value;
+};
+
+const any* position_text(int32_t number, PositionText* text) {
+  char reversed[12];
+  size_t n = 0;
+  long long v = number < 0 ? -static_cast<long long>(number) : number;
+  do {
+    reversed[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  size_t k = 0;
+  if (number < 0) text->digits[k++] = '-';
+  while (n > 0) text->digits[k++] = reversed[--n];
+  text->value = {static_cast<uint32_t>(k), text->digits};
+  return &text->value;
 }
 
-query_term** add_term(query_term** terms, query_term* qt) { return append(terms, qt); }
-
-query_term* value_term(const char* use, const char* relation, const any* value) {
-  return makeAttributeTerm(use, relation, "ig", "ig", "ig", "ig", value);
+// The terms of the text query for `docs`, in postfix order, handed one at a time to
+// take(query_term*): per object its DocumentID, its Type ("a"), its start and end positions
+// ("a" after each) and, from the second object on, "o". The terms and their values live for
+// the call of take only.
+template <class Take>
+void for_each_text_query_term(DocObj** docs, Take&& take) {
+  // Every code of these terms has two characters.
+  auto set_code = [](char(&field)[3], const char (&code)[3]) { memcpy(field, code, sizeof field); };
+  auto value_term = [&](const char (&use)[3], const char (&relation)[3], const any* value) {
+    query_term qt = {};
+    qt.TermType = TT_Attribute;
+    set_code(qt.Use, use);
+    set_code(qt.Relation, relation);
+    for (char(*code)[3] : {&qt.Position, &qt.Structure, &qt.Truncation, &qt.Completeness}) set_code(*code, "ig");
+    qt.Term = const_cast<any*>(value);
+    take(&qt);
+  };
+  auto operator_term = [&take](char code) {
+    query_term qt = {};
+    qt.TermType = TT_Operator;
+    qt.Operator[0] = code;
+    take(&qt);
+  };
+  for (size_t k = 0; docs[k] != nullptr; k++) {
+    const DocObj* doc = docs[k];
+    value_term("un", "re", doc->DocumentID);
+    if (doc->Type != nullptr) {
+      any type = {static_cast<uint32_t>(strlen(doc->Type)), doc->Type};
+      value_term("wt", "re", &type);
+      operator_term(OP_AND[0]);
+    }
+    if (doc->ChunkCode != CT_document) {
+      const char(&use)[3] = doc->ChunkCode == CT_byte ? "wb" : doc->ChunkCode == CT_line ? "wl" : "wp";
+      bool ids = doc->ChunkCode == CT_paragraph;
+      PositionText start_text, end_text;
+      const any* start = ids ? doc->ChunkStart.ID : position_text(doc->ChunkStart.Pos, &start_text);
+      const any* end = ids ? doc->ChunkEnd.ID : position_text(doc->ChunkEnd.Pos, &end_text);
+      value_term(use, "ro", start);
+      operator_term(OP_AND[0]);
+      value_term(use, "rl", end);
+      operator_term(OP_AND[0]);
+    }
+    if (k > 0) operator_term(OP_OR[0]);
+  }
 }
 
 // A strict decimal position ("%ld" of a 32-bit value).
@@ -904,72 +959,49 @@ char* readSearchResponseInfo(void** info, char* buffer) {
 query_term** makeWAISQueryTerms(DocObj** docs) {
   if (docs == nullptr) return nullptr;
   query_term** terms = static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
-  for (size_t k = 0; docs[k] != nullptr; k++) {
-    DocObj* doc = docs[k];
-    any* type = stringToAny(doc->Type);
-    terms = add_term(terms, value_term("un", "re", doc->DocumentID));
-    if (type != nullptr) {
-      terms = add_term(terms, value_term("wt", "re", type));
-      terms = add_term(terms, makeOperatorTerm(OP_AND));
-    }
-    if (doc->ChunkCode != CT_document) {
-      const char* use = doc->ChunkCode == CT_byte ? "wb" : doc->ChunkCode == CT_line ? "wl" : "wp";
-      bool ids = doc->ChunkCode == CT_paragraph;
-      any* start = ids ? doc->ChunkStart.ID : position_text(doc->ChunkStart.Pos);
-      any* end = ids ? doc->ChunkEnd.ID : position_text(doc->ChunkEnd.Pos);
-      terms = add_term(terms, value_term(use, "ro", start));
-      terms = add_term(terms, makeOperatorTerm(OP_AND));
-      terms = add_term(terms, value_term(use, "rl", end));
-      terms = add_term(terms, makeOperatorTerm(OP_AND));
-      if (!ids) {
-        freeAny(start);
-        freeAny(end);
-      }
-    }
-    freeAny(type);
-    if (k > 0) terms = add_term(terms, makeOperatorTerm(OP_OR));
-  }
+  for_each_text_query_term(docs, [&terms](query_term* qt) {
+    terms = append(terms, qt->TermType == TT_Operator
+                              ? makeOperatorTerm(qt->Operator)
+                              : makeAttributeTerm(qt->Use, qt->Relation, qt->Position, qt->Structure,
+                                                  qt->Truncation, qt->Completeness, qt->Term));
+  });
   return terms;
 }
 
+// Written straight from the document objects, without a term list in between: the client
+// makes one of these for every piece of a document it fetches.
 any* makeWAISTextQuery(DocObj** docs) {
-  query_term** terms = makeWAISQueryTerms(docs);
-  if (terms == nullptr) return nullptr;
-  any* query = writeQuery(terms);
-  freeQueryTerms(terms);
-  return query;
+  if (docs == nullptr) return nullptr;
+  return writeQueryOf([docs](auto&& take) { for_each_text_query_term(docs, take); });
 }
 
 void CSTFreeWAISTextQuery(any* query) { freeAny(query); }
 
+// Read term by term where the terms lie, without a term list in between: weir reads one of
+// these for every piece a client fetches.
 DocObj** readWAISTextQuery(const any* query) {
-  query_term** terms = readQuery(query);
-  if (terms == nullptr) return nullptr;
   DocObj** docs = static_cast<DocObj**>(fs_malloc(sizeof(DocObj*)));
   DocObj* current = nullptr;
   unsigned seen = 0;  // bit 1: the current part's start, bit 2: its end
-  bool ok = true;
-  for (size_t i = 0; ok && terms[i] != nullptr; i++) {
-    const query_term* qt = terms[i];
-    if (qt->TermType == TT_Operator) {
-      ok = qt->Operator[0] == 'a' || qt->Operator[0] == 'o';
-    } else if (qt->TermType != TT_Attribute || qt->Term == nullptr) {
-      ok = false;
-    } else if (strcmp(qt->Use, "un") == 0 && strcmp(qt->Relation, "re") == 0) {
-      ok = current == nullptr || current->ChunkCode == CT_document || seen == 3;
+  bool ok = forEachQueryTerm(query, [&](const query_term& term) {
+    const query_term* qt = &term;
+    if (qt->TermType == TT_Operator) return qt->Operator[0] == 'a' || qt->Operator[0] == 'o';
+    if (qt->TermType != TT_Attribute || qt->Term == nullptr) return false;
+    if (strcmp(qt->Use, "un") == 0 && strcmp(qt->Relation, "re") == 0) {
+      bool complete = current == nullptr || current->ChunkCode == CT_document || seen == 3;
       current = new_doc_obj(duplicateAny(qt->Term), nullptr, CT_document);
       docs = append(docs, current);
       seen = 0;
-    } else if (current == nullptr) {
-      ok = false;
-    } else if (strcmp(qt->Use, "wt") == 0 && strcmp(qt->Relation, "re") == 0 && current->Type == nullptr) {
-      current->Type = anyToString(qt->Term);
-    } else {
-      ok = take_position(current, qt, seen);
+      return complete;
     }
-  }
+    if (current == nullptr) return false;
+    if (strcmp(qt->Use, "wt") == 0 && strcmp(qt->Relation, "re") == 0 && current->Type == nullptr) {
+      current->Type = anyToString(qt->Term);
+      return true;
+    }
+    return take_position(current, qt, seen);
+  });
   if (ok && current != nullptr && current->ChunkCode != CT_document && seen != 3) ok = false;
-  freeQueryTerms(terms);
   if (!ok) {
     freeDocObjList(docs);
     return nullptr;

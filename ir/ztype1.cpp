@@ -27,29 +27,44 @@ void attribute_text(const query_term* qt, char (&text)[ATTRIBUTE_TEXT_SIZE]) {
   *out = '\0';
 }
 
-// Splits an attribute list into its six codes (1 or 2 characters each, single blanks between).
-bool parse_attributes(const char* text, query_term* qt) {
+// The text of a string element read in place: its bytes up to the first NUL, as the string
+// reader's copy would hold them.
+size_t text_length(const any& text) { return strnlen(text.bytes, text.size); }
+
+// Splits an attribute list of `length` characters into its six codes (1 or 2 characters each,
+// single blanks between).
+bool parse_attributes(const char* text, size_t length, query_term* qt) {
   char* codes[6] = {qt->Use, qt->Relation, qt->Position, qt->Structure, qt->Truncation, qt->Completeness};
   const char* p = text;
+  const char* end = text + length;
   for (int i = 0; i < 6; i++) {
     size_t n = 0;
-    while (p[n] != '\0' && p[n] != ' ') n++;
+    while (p + n < end && p[n] != ' ') n++;
     if (n < 1 || n > 2) return false;
     memcpy(codes[i], p, n);
     codes[i][n] = '\0';
     p += n;
     if (i < 5) {
-      if (*p != ' ') return false;
+      if (p == end || *p != ' ') return false;
       p++;
     }
   }
-  return *p == '\0';
+  return p == end;
 }
 
 query_term* new_term(int32_t kind) {
   query_term* qt = static_cast<query_term*>(fs_malloc(sizeof(query_term)));
   qt->TermType = kind;
   return qt;
+}
+
+// A record of its own, with its own copy of the bytes, for a term read in place.
+query_term* own_term(const query_term& found) {
+  query_term* term = new_term(found.TermType);
+  *term = found;
+  term->Term = duplicateAny(found.Term);
+  term->ResultSetID = duplicateAny(found.ResultSetID);
+  return term;
 }
 
 }  // namespace
@@ -127,72 +142,54 @@ char* writeQueryTerm(query_term* qt, char* buffer, long* len) {
 
 any* writeQuery(query_term** terms) {
   if (terms == nullptr) return nullptr;
-  uint64_t total = 0;
-  for (size_t i = 0; terms[i] != nullptr; i++) total += getQueryTermSize(terms[i]);
-  char* bytes = static_cast<char*>(fs_malloc(total));
-  long room = static_cast<long>(total);
-  char* pos = bytes;
-  for (size_t i = 0; terms[i] != nullptr && pos != nullptr; i++) pos = writeQueryTerm(terms[i], pos, &room);
-  if (pos == nullptr) {
-    fs_free(bytes);
-    return nullptr;
-  }
-  return makeAny(static_cast<uint32_t>(pos - bytes), bytes);
+  return writeQueryOf([terms](auto&& take) {
+    for (size_t i = 0; terms[i] != nullptr; i++) take(terms[i]);
+  });
 }
 
-char* readQueryTerm(query_term** qt, char* buffer) {
-  query_term* term = nullptr;
-  char* pos = nullptr;
+char* readQueryTermInPlace(query_term* qt, any* bytes, char* buffer) {
+  *qt = query_term{};
+  any text = {};
   switch (peekTag(buffer)) {
     case DT_AttributeList: {
-      char* text = nullptr;
-      pos = readString(&text, buffer);
+      char* pos = readAnyInPlace(&text, buffer);
       if (pos == nullptr) return nullptr;
-      term = new_term(TT_Attribute);
-      bool ok = parse_attributes(text, term);
-      fs_free(text);
-      pos = ok ? readAny(&term->Term, pos) : nullptr;
-      break;
+      qt->TermType = TT_Attribute;
+      if (!parse_attributes(text.bytes, text_length(text), qt)) return nullptr;
+      qt->Term = bytes;
+      return readAnyInPlace(bytes, pos);
     }
     case DT_ResultSetID:
-      term = new_term(TT_ResultSetID);
-      pos = readAny(&term->ResultSetID, buffer);
-      break;
+      qt->TermType = TT_ResultSetID;
+      qt->ResultSetID = bytes;
+      return readAnyInPlace(bytes, buffer);
     case DT_Operator: {
-      char* text = nullptr;
-      pos = readString(&text, buffer);
-      if (pos == nullptr) return nullptr;
-      term = new_term(TT_Operator);
-      if (strlen(text) == 1)
-        term->Operator[0] = text[0];
-      else
-        pos = nullptr;
-      fs_free(text);
-      break;
+      char* pos = readAnyInPlace(&text, buffer);
+      if (pos == nullptr || text_length(text) != 1) return nullptr;
+      qt->TermType = TT_Operator;
+      qt->Operator[0] = text.bytes[0];
+      return pos;
     }
     default: return nullptr;
   }
-  if (pos == nullptr) {
-    freeTerm(term);
-    return nullptr;
-  }
-  *qt = term;
+}
+
+char* readQueryTerm(query_term** qt, char* buffer) {
+  query_term found;
+  any bytes;
+  char* pos = readQueryTermInPlace(&found, &bytes, buffer);
+  if (pos == nullptr) return nullptr;
+  *qt = own_term(found);
   return pos;
 }
 
 query_term** readQuery(const any* query) {
-  if (query == nullptr || (query->bytes == nullptr && query->size > 0)) return nullptr;
-  char* pos = query->bytes;
-  char* end = pos == nullptr ? nullptr : pos + query->size;
-  char* previous = setReaderEnd(end);
   query_term** terms = static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
-  while (pos != nullptr && pos < end) {
-    query_term* qt = nullptr;
-    pos = readQueryTerm(&qt, pos);
-    if (pos != nullptr) terms = reinterpret_cast<query_term**>(appendToList(reinterpret_cast<void**>(terms), qt));
-  }
-  setReaderEnd(previous);
-  if (pos == nullptr && end != nullptr) {
+  bool ok = forEachQueryTerm(query, [&terms](const query_term& found) {
+    terms = reinterpret_cast<query_term**>(appendToList(reinterpret_cast<void**>(terms), own_term(found)));
+    return true;
+  });
+  if (!ok) {
     freeQueryTerms(terms);
     return nullptr;
   }

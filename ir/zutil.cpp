@@ -160,7 +160,7 @@ any* duplicateAny(const any* a) {
   if (a == nullptr) return nullptr;
   char* bytes = nullptr;
   if (a->bytes != nullptr) {
-    bytes = static_cast<char*>(fs_malloc(a->size));
+    bytes = static_cast<char*>(fs_malloc_to_fill(a->size));
     if (a->size > 0) memcpy(bytes, a->bytes, a->size);
   }
   return makeAny(a->size, bytes);
@@ -175,9 +175,18 @@ char* readAny(any** anAny, char* buffer) {
   uint32_t size = 0;
   char* pos = read_counted(&size, buffer);
   if (pos == nullptr) return nullptr;
-  char* bytes = static_cast<char*>(fs_malloc(size));
+  char* bytes = static_cast<char*>(fs_malloc_to_fill(size));
   if (size > 0) memcpy(bytes, pos, size);
   *anAny = makeAny(size, bytes);
+  return pos + size;
+}
+
+char* readAnyInPlace(any* view, char* buffer) {
+  uint32_t size = 0;
+  char* pos = read_counted(&size, buffer);
+  if (pos == nullptr) return nullptr;
+  view->size = size;
+  view->bytes = pos;
   return pos + size;
 }
 
@@ -189,15 +198,17 @@ uint32_t writtenAnySize(data_tag tag, const any* a) {
 any* stringToAny(const char* s) {
   if (s == nullptr) return nullptr;
   size_t n = strlen(s);
-  char* bytes = static_cast<char*>(fs_malloc(n));
+  char* bytes = static_cast<char*>(fs_malloc_to_fill(n));
   if (n > 0) memcpy(bytes, s, n);
   return makeAny(static_cast<uint32_t>(n), bytes);
 }
 
 char* anyToString(const any* a) {
   if (a == nullptr) return nullptr;
-  char* s = static_cast<char*>(fs_malloc(static_cast<size_t>(a->size) + 1));
-  if (a->bytes != nullptr && a->size > 0) memcpy(s, a->bytes, a->size);
+  if (a->bytes == nullptr) return static_cast<char*>(fs_malloc(static_cast<size_t>(a->size) + 1));
+  char* s = static_cast<char*>(fs_malloc_to_fill(static_cast<size_t>(a->size) + 1));
+  if (a->size > 0) memcpy(s, a->bytes, a->size);
+  s[a->size] = '\0';
   return s;
 }
 
@@ -212,8 +223,9 @@ char* readString(char** s, char* buffer) {
   uint32_t size = 0;
   char* pos = read_counted(&size, buffer);
   if (pos == nullptr) return nullptr;
-  char* text = static_cast<char*>(fs_malloc(static_cast<size_t>(size) + 1));
+  char* text = static_cast<char*>(fs_malloc_to_fill(static_cast<size_t>(size) + 1));
   if (size > 0) memcpy(text, pos, size);
+  text[size] = '\0';
   *s = text;
   return pos + size;
 }

@@ -173,6 +173,9 @@ char* writeAny(const any* a, data_tag tag, char* buffer, long* len);
 // Reads tag, length and bytes; allocates exactly `size` bytes (a size of 0 gets a 1-byte block,
 // so bytes is never NULL after reading), no terminator.
 char* readAny(any** anAny, char* buffer);
+// Reads an any element without copying: view->bytes is set to where its bytes lie in the
+// buffer (valid as long as the buffer is), view->size to their number.
+char* readAnyInPlace(any* view, char* buffer);
 uint32_t writtenAnySize(data_tag tag, const any* a);  // 0 for NULL
 any* stringToAny(const char* s);  // the characters without the NUL; NULL gives NULL
 char* anyToString(const any* a);  // a new NUL-terminated copy; NULL gives NULL
