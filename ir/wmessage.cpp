@@ -10,9 +10,21 @@
 
 void writeWAISPacketHeader(char* header, int32_t dataLen, int32_t type, const char* server, int32_t compression,
                            int32_t encoding, int32_t version) {
-  char digits[24];
-  snprintf(digits, sizeof digits, "%010ld", static_cast<long>(dataLen));
-  memcpy(header + offsetof(wais_header, msg_len), digits, sizeof(wais_header::msg_len));
+  // The length as "%010ld" gives it: ten digits with leading zeros (written directly, as every
+  // message's header is), or for a negative length, which no message has, the first ten
+  // characters of its formatted text.
+  char* field = header + offsetof(wais_header, msg_len);
+  if (dataLen < 0) {
+    char text[24];
+    snprintf(text, sizeof text, "%010ld", static_cast<long>(dataLen));
+    memcpy(field, text, sizeof(wais_header::msg_len));
+  } else {
+    unsigned long rest = static_cast<unsigned long>(dataLen);
+    for (size_t i = sizeof(wais_header::msg_len); i > 0; --i) {
+      field[i - 1] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+  }
   header[offsetof(wais_header, msg_type)] = static_cast<char>(type & 0xFF);
   header[offsetof(wais_header, hdr_vers)] = static_cast<char>(version & 0xFF);
   if (server != nullptr)

@@ -2,9 +2,16 @@
 // 10000-byte pieces on one connection as trawl does, side by side with a plain socket loop
 // that moves messages of the same sizes (the same small request, the same reply) over one
 // loopback connection; prints the ratio of the two rates.
+//
+// The client runs on one CPU and both servers (weir and the plain peer) on another, the same
+// two for both loops. Left to the scheduler, where the two ends of a connection land decides
+// the rate more than anything either end does (on a virtual machine the plain loop alone runs
+// at half or at double speed from one run to the next, by whether its two ends share a CPU),
+// and the ratio would compare placements instead of the session's own work.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,6 +42,33 @@ struct Setup {
   pid_t plain_pid = 0;
   long plain_fd = 0;
 } setup;
+
+// The two CPUs used: the last two this process may run on; -1 when it may use only one (then
+// nothing is pinned).
+struct Placement {
+  int client = -1;
+  int servers = -1;
+} placement;
+
+void choose_cpus() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  if (cpus.size() < 2) return;
+  placement.servers = cpus[cpus.size() - 1];
+  placement.client = cpus[cpus.size() - 2];
+}
+
+// Moves this process (and what it starts from now on) to `cpu`; nothing for -1.
+void run_on(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
 
 bool prepare() {
   setup.dir = make_temp_dir();
@@ -188,12 +222,19 @@ BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  choose_cpus();
+  run_on(placement.servers);  // weir and the plain peer keep the CPU they start on
   if (!prepare() || !start_plain_peer()) {
     fprintf(stderr, "bench_session: weir could not be started or asked\n");
     return 1;
   }
+  run_on(placement.client);
   printf("10 MB document in %ld-byte pieces: request %ld bytes, reply %ld bytes per piece\n", PIECE,
          setup.request_size, setup.reply_size);
+  if (placement.client >= 0)
+    printf("client on CPU %d, weir and the plain peer on CPU %d\n", placement.client, placement.servers);
+  else
+    printf("one CPU only: client and servers share it\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (setup.plain_rate > 0)

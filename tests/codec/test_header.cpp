@@ -16,6 +16,19 @@ TEST(PacketHeader, ClientHeaderIsTheLengthTypeVersionServerAndChecksum) {
   EXPECT_EQ(header[HEADER_LENGTH], '#');
 }
 
+TEST(PacketHeader, LengthFieldIsTenCharactersOfTheZeroPaddedDecimal) {
+  const struct {
+    int32_t length;
+    const char* field;
+  } cases[] = {{0, "0000000000"}, {9, "0000000009"}, {1000000000, "1000000000"}, {2147483647, "2147483647"},
+               {-7, "-000000007"}, {-2147483647 - 1, "-214748364"}};
+  for (const auto& c : cases) {
+    char header[HEADER_LENGTH];
+    writeWAISPacketHeader(header, c.length, 'z', "wais      ", ' ', ' ', '2');
+    EXPECT_EQ(std::string(header, 10), c.field) << c.length;
+  }
+}
+
 TEST(PacketHeader, ShortServerTextLeavesTheRestOfTheField) {
   char header[HEADER_LENGTH];
   memset(header, '.', sizeof header);
