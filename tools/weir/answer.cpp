@@ -250,7 +250,7 @@ bool range_of(const DocObj* obj, const WeirDocument& doc, long* first, long* las
 long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU* request, char* reply,
                       std::string* log) {
   const char* name = request->DatabaseNames != nullptr ? request->DatabaseNames[0] : nullptr;
-  *log = "retrieve " + std::string(name != nullptr ? name : "(none)");
+  log->assign("retrieve ").append(name != nullptr ? name : "(none)");
   DocObj** objects = readWAISTextQuery(static_cast<const any*>(request->Query));
   if (objects == nullptr || objects[0] == nullptr || objects[0]->DocumentID == nullptr) {
     freeDocObjList(objects);
@@ -264,7 +264,7 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
   std::string what, text;
   const char* code = DIAG_DOCUMENT;
   bool ok = doc != nullptr && range_of(obj, *doc, &first, &last, &what, &code, &text);
-  *log += " " + id + " " + what;
+  log->append(" ").append(id).append(" ").append(what);
   freeDocObjList(objects);
   if (doc == nullptr) {
     *log += ": no such document";
@@ -294,7 +294,7 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
     return answer_diagnostic(server, conn, request, DIAG_TOO_BIG,
                              "The text does not fit the message size; ask for a smaller range", reply);
   }
-  *log += ": " + std::to_string(server->fault == FAULT_NO_TEXT ? 0 : last - first) + " bytes";
+  log->append(": ").append(std::to_string(server->fault == FAULT_NO_TEXT ? 0 : last - first)).append(" bytes");
   return finish_packet(server, conn, reply, length, true);
 }
 

@@ -126,6 +126,8 @@ void serve_connection(const WeirServer* server, int fd, std::string peer) {
   InputBuffer in = {std::vector<char>(static_cast<size_t>(HEADER_LENGTH + server->max_record)), 0, 0};
   std::vector<char> reply(static_cast<size_t>(weir_reply_capacity(server)) + sizeof NOISE);
   char* packet = reply.data() + sizeof NOISE;
+  std::string line;  // the log line of the request being answered, its room kept from one to the next
+  line.reserve(256);
 
   for (;;) {
     ReadResult r = fill(fd, &in, HEADER_LENGTH);
@@ -155,7 +157,7 @@ void serve_connection(const WeirServer* server, int fd, std::string peer) {
     }
     char* request = in.data.data() + in.start + HEADER_LENGTH;
     in.start += static_cast<size_t>(HEADER_LENGTH + length);
-    std::string line;
+    line.clear();
     long n = weir_answer(server, &conn, request, length, packet, &line);
     if (n < 0) {
       weir_log("%s: %s, closing", conn.peer, line.c_str());
