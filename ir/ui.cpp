@@ -148,40 +148,34 @@ char* generate_search_apdu(char* buff, long* buff_len, char* seed_words, char* d
   const char* databases[2] = {database_name, nullptr};
   WAISSearch* info = makeWAISSearch(seed_words, docobjs, nullptr, 1, nullptr, nullptr,
                                     static_cast<int32_t>(maxDocsRetrieved));
-  SearchAPDU* search = makeSearchAPDU(30, 5000, 30, 1, "", databases, "3", nullptr, nullptr, info);
-  char* end = writeSearchAPDU(search, buff, buff_len);
+  SearchAPDU search = searchAPDUOf(30, 5000, 30, 1, "", databases, "3", nullptr, nullptr, info);
+  char* end = writeSearchAPDU(&search, buff, buff_len);
   CSTFreeWAISSearch(info);
-  freeSearchAPDU(search);
   return end;
 }
 
 char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk_type, long start, long end,
                               char* type, char* database_name) {
   if (chunk_type != CT_byte && chunk_type != CT_line) return nullptr;
-  char* text_type = type != nullptr ? type : s_strdup("TEXT");
+  // The request is written at once and dropped, so its records live on the stack and borrow
+  // what they hold: the client makes one for every piece of a document it fetches.
+  char text_type[] = "TEXT";
   const char* databases[2] = {database_name, nullptr};
   const char* elements[3] = {" ", ES_DocumentText, nullptr};
-  char* reference = static_cast<char*>(fs_malloc(1));
-  reference[0] = '3';
-  any* refID = makeAny(1, reference);
+  char reference[1] = {'3'};
+  any refID = {1, reference};
 
-  DocObj* doc;
-  if (chunk_type == CT_line)
-    doc = makeDocObjUsingLines(docID, text_type, static_cast<int32_t>(start), static_cast<int32_t>(end));
-  else
-    doc = makeDocObjUsingBytes(docID, text_type, static_cast<int32_t>(start), static_cast<int32_t>(end));
-  DocObj* docs[2] = {doc, nullptr};
+  DocObj doc = {};  // as makeDocObjUsingBytes or makeDocObjUsingLines make it
+  doc.DocumentID = docID;
+  doc.Type = type != nullptr ? type : text_type;
+  doc.ChunkCode = static_cast<int32_t>(chunk_type);
+  doc.ChunkStart.Pos = static_cast<int32_t>(start);
+  doc.ChunkEnd.Pos = static_cast<int32_t>(end);
+  DocObj* docs[2] = {&doc, nullptr};
   any* query = makeWAISTextQuery(docs);
-  SearchAPDU* search = makeSearchAPDU(10, 16, 15, 1, "FOO", databases, "1", elements, refID, query);
-  char* written = writeSearchAPDU2(search, buff, buff_len);
-
-  // The byte-range object holds a copy of the type of its own, which nobody else frees.
-  if (chunk_type == CT_byte) fs_free(doc->Type);
-  CSTFreeDocObj(doc);
+  SearchAPDU search = searchAPDUOf(10, 16, 15, 1, "FOO", databases, "1", elements, &refID, query);
+  char* written = writeSearchAPDU2(&search, buff, buff_len);
   CSTFreeWAISTextQuery(query);
-  freeSearchAPDU(search);
-  freeAny(refID);
-  if (text_type != type) fs_free(text_type);
   return written;
 }
 

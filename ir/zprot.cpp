@@ -32,6 +32,11 @@ char** copy_list(const char* const* list) {
   return copy;
 }
 
+// The list itself, or NULL for an empty one, as copy_list would give it.
+char** borrow_list(const char* const* list) {
+  return list == nullptr || list[0] == nullptr ? nullptr : const_cast<char**>(list);
+}
+
 void free_list(char** list) {
   if (list != nullptr)
     for (size_t i = 0; list[i] != nullptr; i++) fs_free(list[i]);
@@ -333,17 +338,30 @@ SearchAPDU* makeSearchAPDU(int32_t small, int32_t large, int32_t medium, uint32_
                            const char* const* databases, const char* type, const char* const* elements,
                            const any* refID, void* queryInfo) {
   SearchAPDU* query = static_cast<SearchAPDU*>(fs_malloc(sizeof(SearchAPDU)));
-  query->PDUType = searchAPDU;
-  query->SmallSetUpperBound = small;
-  query->LargeSetLowerBound = large;
-  query->MediumSetPresentNumber = medium;
-  query->ReplaceIndicator = replace;
+  *query = searchAPDUOf(small, large, medium, replace, name, databases, type, elements, refID, queryInfo);
   query->ResultSetName = s_strdup(name);
   query->DatabaseNames = copy_list(databases);
   query->QueryType = s_strdup(type);
   query->ElementSetNames = copy_list(elements);
   query->ReferenceID = duplicateAny(refID);
-  query->Query = queryInfo;
+  return query;
+}
+
+SearchAPDU searchAPDUOf(int32_t small, int32_t large, int32_t medium, uint32_t replace, const char* name,
+                        const char* const* databases, const char* type, const char* const* elements,
+                        const any* refID, void* queryInfo) {
+  SearchAPDU query = {};
+  query.PDUType = searchAPDU;
+  query.SmallSetUpperBound = small;
+  query.LargeSetLowerBound = large;
+  query.MediumSetPresentNumber = medium;
+  query.ReplaceIndicator = replace;
+  query.ResultSetName = const_cast<char*>(name);
+  query.DatabaseNames = borrow_list(databases);
+  query.QueryType = const_cast<char*>(type);
+  query.ElementSetNames = borrow_list(elements);
+  query.ReferenceID = const_cast<any*>(refID);
+  query.Query = queryInfo;
   return query;
 }
 
@@ -361,15 +379,24 @@ SearchResponseAPDU* makeSearchResponseAPDU(int32_t result, int32_t count, int32_
                                            int32_t resultStatus, int32_t presentStatus, const any* refID,
                                            void* records) {
   SearchResponseAPDU* response = static_cast<SearchResponseAPDU*>(fs_malloc(sizeof(SearchResponseAPDU)));
-  response->PDUType = searchResponseAPDU;
-  response->SearchStatus = result;
-  response->ResultCount = count;
-  response->NumberOfRecordsReturned = recordsReturned;
-  response->NextResultSetPosition = nextPos;
-  response->ResultSetStatus = resultStatus;
-  response->PresentStatus = presentStatus;
+  *response = searchResponseAPDUOf(result, count, recordsReturned, nextPos, resultStatus, presentStatus, refID, records);
   response->ReferenceID = duplicateAny(refID);
-  response->DatabaseDiagnosticRecords = records;
+  return response;
+}
+
+SearchResponseAPDU searchResponseAPDUOf(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
+                                        int32_t resultStatus, int32_t presentStatus, const any* refID,
+                                        void* records) {
+  SearchResponseAPDU response = {};
+  response.PDUType = searchResponseAPDU;
+  response.SearchStatus = result;
+  response.ResultCount = count;
+  response.NumberOfRecordsReturned = recordsReturned;
+  response.NextResultSetPosition = nextPos;
+  response.ResultSetStatus = resultStatus;
+  response.PresentStatus = presentStatus;
+  response.ReferenceID = const_cast<any*>(refID);
+  response.DatabaseDiagnosticRecords = records;
   return response;
 }
 

@@ -82,11 +82,21 @@ SearchAPDU* makeSearchAPDU(int32_t small, int32_t large, int32_t medium, uint32_
                            const char* const* databases, const char* type, const char* const* elements,
                            const any* refID, void* queryInfo);
 void freeSearchAPDU(SearchAPDU* query);
+// The record makeSearchAPDU makes, by value and borrowing the texts, the lists and refID
+// instead of copying them (a NULL or empty list still gives NULL): for a request that is
+// written at once and dropped, with nothing to free. What it borrows must outlive it.
+SearchAPDU searchAPDUOf(int32_t small, int32_t large, int32_t medium, uint32_t replace, const char* name,
+                        const char* const* databases, const char* type, const char* const* elements,
+                        const any* refID, void* queryInfo);
 
 SearchResponseAPDU* makeSearchResponseAPDU(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
                                            int32_t resultStatus, int32_t presentStatus, const any* refID,
                                            void* records);
 void freeSearchResponseAPDU(SearchResponseAPDU* queryResponse);
+// The record makeSearchResponseAPDU makes, by value and borrowing refID: nothing to free.
+SearchResponseAPDU searchResponseAPDUOf(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
+                                        int32_t resultStatus, int32_t presentStatus, const any* refID,
+                                        void* records);
 
 // ---- writers --------------------------------------------------------------------------------------
 // `buffer` is the first byte of the APDU (the message buffer + 25). A write returns the position

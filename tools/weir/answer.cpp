@@ -95,11 +95,10 @@ long write_search_response(const WeirServer* server, SearchAPDU* request, WAISSe
                            char* apdu, long room) {
   int32_t returned = static_cast<int32_t>(listLength(reinterpret_cast<void* const*>(info->DocHeaders)));
   int32_t status = info->Diagnostics == nullptr ? 1 : 0;
-  SearchResponseAPDU* response = makeSearchResponseAPDU(status, static_cast<int32_t>(count), returned, 0, -1, -1,
-                                                        request->ReferenceID, info);
+  SearchResponseAPDU response = searchResponseAPDUOf(status, static_cast<int32_t>(count), returned, 0, -1, -1,
+                                                     request->ReferenceID, info);
   long left = room;
-  char* end = writeSearchResponseAPDU(response, apdu, &left);
-  freeSearchResponseAPDU(response);
+  char* end = writeSearchResponseAPDU(&response, apdu, &left);
   if (end == nullptr) return -1;
   long length = room - left;
   if (server->fault == FAULT_BAD_APDU) insert_bad_element(apdu, &length);
@@ -274,21 +273,15 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
     *log += ": " + text;
     return answer_diagnostic(server, conn, request, code, text, reply);
   }
-  WAISDocumentText** texts = nullptr;
-  any* body = nullptr;
-  if (server->fault != FAULT_NO_TEXT) {
-    // The text record lends the document's own bytes for the time of the write (no copy);
-    // they are taken back before the record is freed.
-    body = makeAny(static_cast<uint32_t>(last - first), const_cast<char*>(doc->bytes.data()) + first);
-    any* docid = makeAny(static_cast<uint32_t>(doc->id.size()), static_cast<char*>(fs_malloc(doc->id.size())));
-    memcpy(docid->bytes, doc->id.data(), doc->id.size());
-    texts = static_cast<WAISDocumentText**>(fs_malloc(2 * sizeof(WAISDocumentText*)));
-    texts[0] = makeWAISDocumentText(docid, 0, body);
-  }
-  WAISSearchResponse* info = makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, texts, nullptr, nullptr, nullptr);
-  long length = write_search_response(server, request, info, 1, reply + HEADER_LENGTH, answer_room(server, conn));
-  if (body != nullptr) body->bytes = nullptr;
-  freeWAISSearchResponse(info);
+  // The text record lives on the stack and borrows the document's id and bytes for the time of
+  // the write: no copy of the text but the one into the reply.
+  any body = {static_cast<uint32_t>(last - first), const_cast<char*>(doc->bytes.data()) + first};
+  any docid = {static_cast<uint32_t>(doc->id.size()), const_cast<char*>(doc->id.data())};
+  WAISDocumentText record = {&docid, 0, &body};
+  WAISDocumentText* texts[2] = {&record, nullptr};
+  WAISSearchResponse info = {};
+  if (server->fault != FAULT_NO_TEXT) info.Text = texts;
+  long length = write_search_response(server, request, &info, 1, reply + HEADER_LENGTH, answer_room(server, conn));
   if (length < 0) {
     *log += ": too large for the client's room";
     return answer_diagnostic(server, conn, request, DIAG_TOO_BIG,
