@@ -51,6 +51,10 @@ std::vector<TermCase> term_cases() {
        "un re ig ig ig ig: id | wt re ig ig ig ig: TEXT | a"},
       {"ByteRange", [] { return std::vector<DocObj*>{makeDocObjUsingBytes(any_of("id"), "TEXT", 0, 10000)}; },
        "un re ig ig ig ig: id | wt re ig ig ig ig: TEXT | a | wb ro ig ig ig ig: 0 | a | wb rl ig ig ig ig: 10000 | a"},
+      {"ExtremePositions",
+       [] { return std::vector<DocObj*>{makeDocObjUsingBytes(any_of("id"), "TEXT", -2147483647 - 1, 2147483647)}; },
+       "un re ig ig ig ig: id | wt re ig ig ig ig: TEXT | a | wb ro ig ig ig ig: -2147483648 | a | "
+       "wb rl ig ig ig ig: 2147483647 | a"},
       {"LineRange", [] { return std::vector<DocObj*>{makeDocObjUsingLines(any_of("id"), nullptr, 3, 40)}; },
        "un re ig ig ig ig: id | wl ro ig ig ig ig: 3 | a | wl rl ig ig ig ig: 40 | a"},
       {"ParagraphRange",
