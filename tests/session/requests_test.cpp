@@ -149,6 +149,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, RetrievalRequest,
                                            RetrievalCase{1, "GIF", "GIF"}, RetrievalCase{2, "TEXT", "TEXT"},
                                            RetrievalCase{2, nullptr, "TEXT"}), RowName());
 
+// The requests are written from records on the stack that borrow what they hold; their bytes
+// must be those of the same records built with the makers.
+TEST(Requests, AreTheBytesOfTheSameRecordsBuiltWithTheMakers) {
+  any id = {14, const_cast<char*>("3:demo/big.txt")};
+  const char* databases[2] = {"demo", nullptr};
+  auto bytes_of = [](char* start, char* end) { return end == nullptr ? std::string("(none)") : std::string(start, end); };
+  for (long chunk_type : {CT_byte, CT_line}) {
+    Buffer built, made;
+    long room = BUFFER_ROOM;
+    char* end = generate_retrieval_apdu(built.apdu(), &room, &id, chunk_type, 9990000, 10000000, nullptr,
+                                        const_cast<char*>("demo"));
+    char type[] = "TEXT";
+    DocObj* doc = chunk_type == CT_byte ? makeDocObjUsingBytes(&id, type, 9990000, 10000000)
+                                        : makeDocObjUsingLines(&id, type, 9990000, 10000000);
+    DocObj* docs[2] = {doc, nullptr};
+    any* query = makeWAISTextQuery(docs);
+    const char* elements[3] = {" ", ES_DocumentText, nullptr};
+    any reference = {1, const_cast<char*>("3")};
+    SearchAPDU* search = makeSearchAPDU(10, 16, 15, 1, "FOO", databases, "1", elements, &reference, query);
+    long made_room = BUFFER_ROOM;
+    char* made_end = writeSearchAPDU2(search, made.apdu(), &made_room);
+    EXPECT_EQ(bytes_of(built.apdu(), end), bytes_of(made.apdu(), made_end)) << "chunk type " << chunk_type;
+    EXPECT_EQ(room, made_room);
+    freeSearchAPDU(search);
+    CSTFreeWAISTextQuery(query);
+    if (chunk_type == CT_byte) fs_free(doc->Type);  // the byte-range object's own copy of the type
+    CSTFreeDocObj(doc);
+  }
+  DocObj* feedback_doc = makeDocObjUsingWholeDocument(&id, nullptr);
+  DocObj* feedback[2] = {feedback_doc, nullptr};
+  Buffer built, made;
+  long room = BUFFER_ROOM;
+  char* end = generate_search_apdu(built.apdu(), &room, const_cast<char*>("salmon weir"), const_cast<char*>("demo"),
+                                   feedback, 40);
+  WAISSearch* info = makeWAISSearch(const_cast<char*>("salmon weir"), feedback, nullptr, 1, nullptr, nullptr, 40);
+  SearchAPDU* search = makeSearchAPDU(30, 5000, 30, 1, "", databases, "3", nullptr, nullptr, info);
+  long made_room = BUFFER_ROOM;
+  char* made_end = writeSearchAPDU(search, made.apdu(), &made_room);
+  EXPECT_EQ(bytes_of(built.apdu(), end), bytes_of(made.apdu(), made_end));
+  EXPECT_EQ(room, made_room);
+  freeSearchAPDU(search);
+  CSTFreeWAISSearch(info);
+  CSTFreeDocObj(feedback_doc);
+}
+
 TEST(RetrievalRequest, OfAnotherChunkTypeOrTooLittleRoomIsNotBuilt) {
   Buffer request;
   any id = {1, const_cast<char*>("1")};
