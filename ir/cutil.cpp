@@ -30,7 +30,8 @@ void* fs_malloc(size_t size) {
 }
 
 void* fs_malloc_to_fill(size_t size) {
-  void* block = malloc(size == 0 ? 1 : size);
+  if (size == 0) return fs_malloc(1);  // nothing to fill: the one byte is cleared as fs_malloc's are
+  void* block = malloc(size);
   fs_checkPtr(block);
   return block;
 }
