@@ -5,9 +5,10 @@
 //
 // The client runs on one CPU and both servers (weir and the plain peer) on another, the same
 // two for both loops. Left to the scheduler, where the two ends of a connection land decides
-// the rate more than anything either end does (on a virtual machine the plain loop alone runs
-// at half or at double speed from one run to the next, by whether its two ends share a CPU),
-// and the ratio would compare placements instead of the session's own work.
+// the rate more than anything either end does (on a virtual machine the plain loop ran at
+// half or at double speed from one run to the next, and at double speed whenever it came
+// right after a session fetch), and the ratio would compare placements instead of the
+// session's own work.
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
