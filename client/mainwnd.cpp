@@ -98,7 +98,7 @@ void layout_children(HWND hwnd) {
   place(hwndSrcbut, w - 88, h - 80, 85, 30);
 }
 
-void draw_label(HPS hps, long x, long y, const char* text) {
+void draw_label(HPS hps, LONG x, LONG y, const char* text) {
   char buf[128];
   snprintf(buf, sizeof buf, "%s", text);
   POINTL pt = {x, y};

@@ -6,38 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---- basic types ----------------------------------------------------------------------------------
-
-typedef unsigned long ULONG;
-typedef long LONG;
-typedef short SHORT;
-typedef unsigned short USHORT;
-typedef ULONG BOOL;
-typedef char CHAR;
-typedef unsigned char UCHAR;
-typedef unsigned char BYTE;
-typedef char* PSZ;
-typedef const char* PCSZ;
-typedef char* PCH;
-typedef const char* PCCH;
-typedef CHAR* PCHAR;
-typedef BYTE* PBYTE;
-typedef void* PVOID;
-typedef ULONG* PULONG;
-typedef LONG* PLONG;
-typedef SHORT* PSHORT;
-typedef USHORT* PUSHORT;
-typedef BOOL* PBOOL;
-typedef ULONG APIRET;
-typedef uintptr_t ULONG_PTR;
-typedef intptr_t LONG_PTR;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
+#include "pm/pmtypes.h"
 
 #define EXPENTRY
 #define APIENTRY

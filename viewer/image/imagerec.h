@@ -7,50 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-typedef uint32_t ULONG;
-typedef uint16_t USHORT;
-typedef int16_t SHORT;
-typedef uint8_t BYTE;
-typedef uint32_t BOOL;
-typedef uint8_t *PBYTE;
-
-// Bitmap information header, fields in the platform's order (64 bytes).
-struct BITMAPINFOHEADER2 {
-    ULONG cbFix;          // always 64
-    ULONG cx;             // width in pixels
-    ULONG cy;             // height in pixels
-    USHORT cPlanes;       // always 1
-    USHORT cBitCount;     // 8 or 24
-    ULONG ulCompression;
-    ULONG cbImage;
-    ULONG cxResolution;
-    ULONG cyResolution;
-    ULONG cclrUsed;
-    ULONG cclrImportant;
-    USHORT usUnits;
-    USHORT usReserved;
-    USHORT usRecording;
-    USHORT usRendering;
-    ULONG cSize1;
-    ULONG cSize2;
-    ULONG ulColorEncoding;
-    ULONG ulIdentifier;
-};
-static_assert(sizeof(BITMAPINFOHEADER2) == 64);
-
-// One colour-table entry: blue, green, red, options.
-struct RGB2 {
-    BYTE bBlue;
-    BYTE bGreen;
-    BYTE bRed;
-    BYTE fcOptions;
-};
-static_assert(sizeof(RGB2) == 4);
-
-struct BITMAPINFO2 {
-    BITMAPINFOHEADER2 hdr;
-    RGB2 argbColor[256];
-};
+#include "pm/pmtypes.h"
 
 // Progress callback: units done, units in all, message id of the progress text.
 // Nonzero result means stop. Both counts 0 only change the text.
