@@ -1,14 +1,18 @@
 // sockets.cpp: opening and closing the TCP connection to a WAIS server over the BSD socket
-// interface (inet_addr, gethostbyname, socket, connect, close).
+// interface (inet_addr, gethostbyname, socket, connect, close), and sending a whole message
+// within a deadline.
 #include "ir/sockets.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -98,4 +102,46 @@ long connect_to_server(char* host_name, long port) {
 long close_connection(long connection) {
   if (connection == -1) return -1;
   return close(static_cast<int>(connection));
+}
+
+long long monotonic_ms() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+namespace {
+
+// Waits until fd takes more bytes or the deadline passes; false (errno ETIMEDOUT) at the deadline.
+bool wait_writable(int fd, long long deadline_ms) {
+  for (;;) {
+    long long left = deadline_ms - monotonic_ms();
+    if (left <= 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    pollfd p = {fd, POLLOUT, 0};
+    int n = poll(&p, 1, static_cast<int>(left < INT_MAX ? left : INT_MAX));
+    if (n > 0) return true;  // writable, or an error that the next send reports
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+bool send_all(int fd, const char* data, long size, long long deadline_ms) {
+  // With a deadline no send may block: a full socket buffer is waited for with poll instead.
+  int flags = MSG_NOSIGNAL | (deadline_ms >= 0 ? MSG_DONTWAIT : 0);
+  while (size > 0) {
+    ssize_t n = send(fd, data, static_cast<size_t>(size), flags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && deadline_ms >= 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!wait_writable(fd, deadline_ms)) return false;
+      continue;
+    }
+    if (n <= 0) return false;
+    data += n;
+    size -= n;
+  }
+  return true;
 }

@@ -11,6 +11,7 @@
 
 #include "ir/cutil.h"
 #include "ir/futil.h"
+#include "ir/sockets.h"
 #include "ir/wmessage.h"
 
 namespace {
@@ -32,19 +33,6 @@ long seeker_code_length(const char* data, long i, long size) {
 void show_status(const char* text) {
   snprintf(szStatus, sizeof szStatus, "%s", text);
   SendToStatus(szStatus, 0);
-}
-
-// Sends all `size` bytes, completing a short send with further sends. The peer's having gone
-// must be a failed send, not a signal that ends the program.
-bool send_all(int fd, const char* data, long size) {
-  while (size > 0) {
-    ssize_t n = send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= n;
-  }
-  return true;
 }
 
 // One receive of at most `wanted` bytes: the count (at least 1), 0 when the server closed the

@@ -72,12 +72,15 @@ std::string numbered_text(size_t size) {
 
 bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir) {
   static int started = 0;
-  weir->log_path = log_dir + "/weir-" + std::to_string(getpid()) + "-" + std::to_string(started++) + ".log";
+  std::string stem = log_dir + "/weir-" + std::to_string(getpid()) + "-" + std::to_string(started++);
+  weir->log_path = stem + ".log";
+  weir->err_path = stem + ".err";
+  unlink(weir->log_path.c_str());
   int out[2];
   if (pipe(out) != 0) return false;
-  int log = open(weir->log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int log = open(weir->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> words = {WEIR_PROGRAM, "--port", "0"};
+  std::vector<std::string> words = {WEIR_PROGRAM, "--port", "0", "--log", weir->log_path};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

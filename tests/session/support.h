@@ -42,12 +42,14 @@ std::string numbered_text(size_t size);
 struct WeirProcess {
   pid_t pid;
   long port;
-  std::string log_path;  // its standard error
+  std::string log_path;  // its --log file
   int out_fd;            // the read end of its standard output
+  std::string err_path;  // its standard error
 };
 
-// Starts weir with `args` and --port 0 on 127.0.0.1, its log in `log_dir`, and waits for its
-// "listening on 127.0.0.1:PORT" line. False (and nothing running) when it does not come.
+// Starts weir with `args` and --port 0 on 127.0.0.1, its log file and standard error in
+// `log_dir`, and waits for its "listening on 127.0.0.1:PORT" line. False (and nothing
+// running) when it does not come.
 bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir);
 // SIGTERM and wait; the exit status (-1 when it did not end by itself).
 int stop_weir(WeirProcess* weir);

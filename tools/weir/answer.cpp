@@ -257,7 +257,10 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
     return answer_diagnostic(server, conn, request, DIAG_QUERY, "The text query could not be read", reply);
   }
   const DocObj* obj = objects[0];
+  // A document is served only by the database it belongs to.
+  const WeirDatabase* db = weir_find_database(server->index, name);
   const WeirDocument* doc = weir_find_document(server->index, obj->DocumentID->bytes, obj->DocumentID->size);
+  if (doc != nullptr && (db == nullptr || doc->database != db->name)) doc = nullptr;
   std::string id(obj->DocumentID->bytes, obj->DocumentID->size);
   long first = 0, last = 0;
   std::string what, text;
@@ -265,9 +268,14 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
   bool ok = doc != nullptr && range_of(obj, *doc, &first, &last, &what, &code, &text);
   log->append(" ").append(id).append(" ").append(what);
   freeDocObjList(objects);
+  if (db == nullptr) {
+    *log += ": unknown database";
+    return answer_diagnostic(server, conn, request, DIAG_DATABASE,
+                             "Unknown database: " + std::string(name != nullptr ? name : "(none)"), reply);
+  }
   if (doc == nullptr) {
     *log += ": no such document";
-    return answer_diagnostic(server, conn, request, DIAG_DOCUMENT, "No document " + id, reply);
+    return answer_diagnostic(server, conn, request, DIAG_DOCUMENT, "No document " + id + " in " + db->name, reply);
   }
   if (!ok) {
     *log += ": " + text;

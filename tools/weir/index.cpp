@@ -1,6 +1,8 @@
 // index.cpp: weir's in-memory index: reading the files of each database directory, their
 // types, headlines and words, the directory-of-servers descriptions, and scoring a search.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -100,15 +103,38 @@ bool name_taken(const WeirIndex* index, const std::string& name) {
   return false;
 }
 
-bool read_file(const std::string& path, std::string* bytes) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+// Reads the plain file at `path` (not a link) whole; false when it cannot be read or is no
+// plain file.
+bool read_file(const std::string& path, std::string* bytes, struct stat* st) {
+  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  FILE* f = fstat(fd, st) == 0 && S_ISREG(st->st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (f == nullptr) {
+    close(fd);
+    return false;
+  }
   char chunk[65536];
   size_t n;
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
   bool ok = ferror(f) == 0;
   fclose(f);
   return ok;
+}
+
+// The path with every link resolved; empty when it cannot be.
+std::string real_path(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string text = real;
+  free(real);
+  return text;
+}
+
+// Whether the resolved path `target` lies in the directory tree `root` (resolved too).
+bool inside(const std::string& root, const std::string& target) {
+  if (root.empty() || target.size() <= root.size()) return false;
+  if (root == "/") return true;
+  return target.compare(0, root.size(), root) == 0 && target[root.size()] == '/';
 }
 
 // Text fit for a quoted value of a source description: no double quotes, no backslashes, no
@@ -211,14 +237,27 @@ int weir_add_database(WeirIndex* index, const std::string& name, const std::stri
   closedir(dir);
   std::sort(names.begin(), names.end());
 
+  std::string root = real_path(directory);
   index->dbs.push_back(WeirDatabase{name, directory, false, {}, {}});
   WeirDatabase* db = &index->dbs.back();
   for (const std::string& file : names) {
     std::string path = directory + "/" + file;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // A link is served only when it leads to a file inside the directory.
+      std::string target = real_path(path);
+      if (!inside(root, target)) {
+        weir_log("skipping %s: a link that leads outside %s", path.c_str(), directory.c_str());
+        continue;
+      }
+      if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      path = target;
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;
+    }
     std::string bytes;
-    if (!read_file(path, &bytes)) {
+    if (!read_file(path, &bytes, &st)) {
       weir_log("skipping unreadable file %s", path.c_str());
       continue;
     }
@@ -297,11 +336,12 @@ std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* d
   std::vector<std::pair<double, size_t>> ranked;
   for (const auto& [doc, value] : raw)
     if (value > 0) ranked.push_back({value, doc});
-  std::sort(ranked.begin(), ranked.end(),
-            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   if (max_docs < 0) max_docs = DEFAULT_MAX_DOCS;
-  size_t limit = static_cast<size_t>(std::min(max_docs, LARGEST_ANSWER));
-  if (ranked.size() > limit) ranked.resize(limit);
+  size_t limit = std::min(static_cast<size_t>(std::min(max_docs, LARGEST_ANSWER)), ranked.size());
+  // Only the documents the answer lists are put in order.
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(limit), ranked.end(),
+                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  ranked.resize(limit);
 
   std::vector<WeirMatch> matches;
   for (const auto& [value, doc] : ranked) {

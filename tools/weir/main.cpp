@@ -1,5 +1,6 @@
 // main.cpp: the weir WAIS server's command line, the databases it indexes at start-up, and the
 // two line sinks of the ir library, which weir sends to its log.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +18,19 @@ constexpr long DEFAULT_MAX_RECORD = 30000;
 constexpr long DEFAULT_IDLE_SECONDS = 60;
 constexpr long SMALLEST_RECORD = 64;
 constexpr long LARGEST_RECORD = 0xFFFFFF;
+constexpr long MOST_CONNECTIONS = 4096;
 
 const char* const USAGE =
     "usage: weir [--host 127.0.0.1] [--port N] --db NAME=DIR [--db NAME=DIR ...] [--directory NAME]\n"
-    "            [--max-record N] [--idle SECONDS] [--fault MODE]\n"
+    "            [--max-record N] [--idle SECONDS] [--deadline SECONDS] [--connections N]\n"
+    "            [--per-address N] [--log FILE] [--fault MODE]\n"
     "faults: noise dribble oversize close-mid reset refuse-init bad-init no-text bad-apdu\n";
 
 struct WeirOptions {
   std::vector<std::pair<std::string, std::string>> dbs;
   std::string directory;
+  std::string log;         // the --log file, empty for none
+  bool per_address_given;  // --per-address given (else a quarter of the slots)
 };
 
 WeirOptions options;
@@ -70,6 +75,15 @@ int parse_command_line(int argc, char** argv, WeirServer* server) {
         return refuse("--max-record takes 64 to 16777215");
     } else if (option == "--idle") {
       if (!number_in(value, 1, 86400, &server->idle_seconds)) return refuse("--idle takes 1 to 86400 seconds");
+    } else if (option == "--deadline") {
+      if (!number_in(value, 1, 86400, &server->deadline_seconds)) return refuse("--deadline takes 1 to 86400 seconds");
+    } else if (option == "--connections") {
+      if (!number_in(value, 1, MOST_CONNECTIONS, &server->max_connections)) return refuse("--connections takes 1 to 4096");
+    } else if (option == "--per-address") {
+      if (!number_in(value, 1, MOST_CONNECTIONS, &server->per_address)) return refuse("--per-address takes 1 to 4096");
+      options.per_address_given = true;
+    } else if (option == "--log") {
+      options.log = value;
     } else if (option == "--fault") {
       if (!weir_fault_from_name(value, &server->fault)) return refuse("unknown fault " + std::string(value));
     } else {
@@ -77,6 +91,8 @@ int parse_command_line(int argc, char** argv, WeirServer* server) {
     }
   }
   if (options.dbs.empty()) return refuse("at least one --db NAME=DIR is needed");
+  if (!options.per_address_given) server->per_address = std::max(1L, server->max_connections / 4);
+  if (server->per_address > server->max_connections) return refuse("--per-address takes no more than --connections");
   return 1;
 }
 
@@ -94,18 +110,23 @@ int finish_databases(WeirServer* server) {
 
 }  // namespace
 
-// The ir library reports through these; weir has no window, so they go to its log.
+// The ir library reports through these while a request is answered; weir has no window, so
+// they go to its log with the request lines.
 void SendToStatus(char* str, short reset) {
   (void)reset;
-  weir_log("status: %s", str);
+  weir_log_request("status: %s", str);
 }
 
-void SendToResults(char* str) { weir_log("result: %s", str); }
+void SendToResults(char* str) { weir_log_request("result: %s", str); }
 
 int main(int argc, char** argv) {
   WeirIndex index;
   WeirServer server = {&index, "127.0.0.1", 0, DEFAULT_MAX_RECORD, DEFAULT_IDLE_SECONDS, FAULT_NONE};
   if (!parse_command_line(argc, argv, &server)) return 2;
+  if (!options.log.empty() && !weir_log_open(options.log.c_str())) {
+    fprintf(stderr, "weir: cannot open the log %s: %s\n", options.log.c_str(), strerror(errno));
+    return 1;
+  }
   for (const auto& [name, dir] : options.dbs) {
     std::string error;
     if (!weir_add_database(&index, name, dir, &error)) {

@@ -1,177 +1,284 @@
-// serve.cpp: weir's network side: the listening socket, one thread per client connection
-// reading framed requests until the client closes (or is idle, or sends something malformed),
-// the faults that change how a reply is sent, the log, and the shutdown on SIGTERM or SIGINT.
+// serve.cpp: weir's network side: the listening socket, the connection slots, one thread per
+// client connection reading framed requests (each whole within the deadline) until the client
+// closes (or is idle, slow, malformed or makes room for another), replies that must go whole
+// within the deadline, the faults that change how a reply is sent, and SIGHUP, SIGTERM, SIGINT.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ir/sockets.h"
 #include "ir/wmessage.h"
 #include "tools/weir/weir.h"
 
 namespace {
 
-constexpr int MAX_CONNECTIONS = 512;
 constexpr int LISTEN_BACKLOG = 128;
 constexpr const char NOISE[2] = {'\r', '\n'};
 constexpr auto SHUTDOWN_WAIT = std::chrono::seconds(5);
+constexpr size_t FIRST_INPUT = 4096;        // an input buffer's size at the first request
+constexpr size_t KEPT_BUFFER = 64 * 1024;   // a larger buffer is given back once its request is done
+constexpr int MMAP_THRESHOLD = 128 * 1024;  // larger blocks are mapped, so that free returns them
 
-int stop_pipe[2] = {-1, -1};
+int stop_pipe[2] = {-1, -1};  // the signal handlers' bytes: 's' to stop, 'h' to reopen the log
 
-// The connections being served, so that a shutdown can end them.
+// The connections being served, so that a new one can find a slot and a shutdown end them all.
 std::mutex conns_mutex;
 std::condition_variable conns_done;
-std::set<int> open_fds;
+std::vector<WeirSlot> slots;
 
-void on_stop_signal(int) {
-  char c = 's';
+void on_signal(int signal_number) {
+  char c = signal_number == SIGHUP ? 'h' : 's';
   ssize_t ignored = write(stop_pipe[1], &c, 1);
   (void)ignored;
 }
 
-enum ReadResult { READ_OK, READ_CLOSED, READ_IDLE, READ_LOST };
+// A buffer that grows as requests and replies need it; its bytes are not cleared, so that only
+// what is written takes memory.
+struct Buffer {
+  std::unique_ptr<char[]> data;
+  size_t size;
+};
 
-// What has come in on a connection and is not used yet: bytes [start, end) of data.
+// Makes room for at least n bytes, keeping the first `keep`.
+void reserve(Buffer* b, size_t n, size_t keep) {
+  if (b->size >= n) return;
+  size_t size = std::max(n, std::min(2 * b->size, static_cast<size_t>(INT_MAX)));
+  auto bigger = std::make_unique_for_overwrite<char[]>(size);
+  if (keep > 0) memcpy(bigger.get(), b->data.get(), keep);
+  b->data = std::move(bigger);
+  b->size = size;
+}
+
+void release(Buffer* b) {
+  b->data.reset();
+  b->size = 0;
+}
+
+// What has come in on a connection and is not used yet: bytes [start, end) of buf.
 struct InputBuffer {
-  std::vector<char> data;
+  Buffer buf;
   size_t start;
   size_t end;
 };
 
-// Makes at least n bytes (n no more than the buffer holds) ready in `in`, taking whatever the
-// client has sent so far with each receive. A receive that waits longer than the connection's
-// receive time-out (the idle time) gives READ_IDLE; READ_CLOSED when the client closed with
-// nothing pending.
-ReadResult fill(int fd, InputBuffer* in, size_t n) {
+enum ReadResult { READ_OK, READ_CLOSED, READ_IDLE, READ_LATE, READ_LOST };
+
+// The times a request is held to: `idle_ms` of silence at most, and once its first byte is
+// in, the whole of it by `request_end` (monotonic ms; -1 until then).
+struct RequestClock {
+  long long idle_ms;
+  long long deadline_ms;
+  long long last_byte;
+  long long request_end;
+};
+
+// Waits for more bytes until the clock runs out: READ_OK when there are some to receive.
+ReadResult wait_readable(int fd, RequestClock* clock) {
+  for (;;) {
+    long long now = monotonic_ms();
+    long long until = clock->last_byte + clock->idle_ms;
+    if (clock->request_end >= 0 && clock->request_end < until) until = clock->request_end;
+    if (now >= until) return clock->request_end >= 0 && until == clock->request_end ? READ_LATE : READ_IDLE;
+    pollfd p = {fd, POLLIN, 0};
+    int n = poll(&p, 1, static_cast<int>(std::min(until - now, static_cast<long long>(INT_MAX))));
+    if (n > 0) return READ_OK;
+    if (n < 0 && errno != EINTR) return READ_LOST;
+  }
+}
+
+// Makes at least n bytes ready in `in`, taking whatever the client has sent so far with each
+// receive; READ_CLOSED when the client closed with nothing pending.
+ReadResult fill(int fd, InputBuffer* in, size_t n, RequestClock* clock) {
+  if (clock->request_end < 0 && in->end > in->start) clock->request_end = monotonic_ms() + clock->deadline_ms;
   if (in->end - in->start >= n) return READ_OK;
   if (in->start > 0) {
-    memmove(in->data.data(), in->data.data() + in->start, in->end - in->start);
+    memmove(in->buf.data.get(), in->buf.data.get() + in->start, in->end - in->start);
     in->end -= in->start;
     in->start = 0;
   }
+  reserve(&in->buf, std::max(n, FIRST_INPUT), in->end);
   while (in->end < n) {
-    ssize_t k = recv(fd, in->data.data() + in->end, in->data.size() - in->end, 0);
+    ReadResult ready = wait_readable(fd, clock);
+    if (ready != READ_OK) return ready;
+    ssize_t k = recv(fd, in->buf.data.get() + in->end, in->buf.size - in->end, MSG_DONTWAIT);
     if (k > 0) {
       in->end += static_cast<size_t>(k);
+      clock->last_byte = monotonic_ms();
+      if (clock->request_end < 0) clock->request_end = clock->last_byte + clock->deadline_ms;
       continue;
     }
     if (k == 0) return in->end == 0 ? READ_CLOSED : READ_LOST;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK ? READ_IDLE : READ_LOST;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return READ_LOST;
   }
   return READ_OK;
 }
 
-bool send_bytes(int fd, const char* data, long n) {
-  while (n > 0) {
-    ssize_t k = send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    data += k;
-    n -= k;
-  }
-  return true;
-}
-
-// Sends one reply packet the way the fault says; false when the connection is to be closed.
-// `packet` has room for the noise bytes in front of it.
-bool send_reply(const WeirServer* server, int fd, char* packet, long n) {
+// Sends one reply packet the way the fault says, whole by `deadline` (monotonic ms); false
+// when the connection is to be closed. `packet` has room for the noise bytes in front of it.
+bool send_reply(const WeirServer* server, int fd, char* packet, long n, long long deadline) {
   switch (server->fault) {
     case FAULT_NOISE:
       memcpy(packet - sizeof NOISE, NOISE, sizeof NOISE);
-      return send_bytes(fd, packet - sizeof NOISE, n + static_cast<long>(sizeof NOISE));
+      return send_all(fd, packet - sizeof NOISE, n + static_cast<long>(sizeof NOISE), deadline);
     case FAULT_DRIBBLE:
       for (long i = 0; i < n; ++i)
-        if (!send_bytes(fd, packet + i, 1)) return false;
+        if (!send_all(fd, packet + i, 1, deadline)) return false;
       return true;
     case FAULT_CLOSE_MID:
-      send_bytes(fd, packet, n / 2);
+      send_all(fd, packet, n / 2, deadline);
+      errno = 0;
       return false;
     case FAULT_RESET: {
-      send_bytes(fd, packet, n / 2);
+      send_all(fd, packet, n / 2, deadline);
       linger abort = {1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      errno = 0;
       return false;
     }
     default:
-      return send_bytes(fd, packet, n);
+      return send_all(fd, packet, n, deadline);
   }
 }
 
-// Serves one client until it closes, goes idle, sends something malformed or a fault ends the
-// connection.
+WeirSlot* slot_of(int fd) {
+  for (WeirSlot& s : slots)
+    if (s.fd == fd) return &s;
+  return nullptr;
+}
+
+// Marks the connection as answering a request (not to be closed to make room), or as waiting
+// again from now on (for its reply to be taken, then for its next request); false when it has
+// been closed to make room meanwhile.
+bool mark_answering(int fd, bool answering) {
+  std::lock_guard<std::mutex> lock(conns_mutex);
+  WeirSlot* s = slot_of(fd);
+  if (s == nullptr || s->evicted) return false;
+  s->answering = answering;
+  if (!answering) s->waiting_since = monotonic_ms();
+  return true;
+}
+
+bool evicted(int fd) {
+  std::lock_guard<std::mutex> lock(conns_mutex);
+  WeirSlot* s = slot_of(fd);
+  return s == nullptr || s->evicted;
+}
+
+// Logs why reading a request stopped (nothing for the client's own close or a connection
+// closed to make room, which is logged where that is decided).
+void log_read_end(const WeirServer* server, const WeirConnection* conn, ReadResult r, bool in_header) {
+  if (r == READ_CLOSED || evicted(conn->fd)) return;
+  if (r == READ_IDLE)
+    weir_log_request("%s: idle for %ld s%s, closing", conn->peer, server->idle_seconds, in_header ? "" : " in a request");
+  else if (r == READ_LATE)
+    weir_log_request("%s: request not whole within %ld s, closing", conn->peer, server->deadline_seconds);
+  else
+    weir_log_request("%s: connection lost in a request%s", conn->peer, in_header ? " header" : "");
+}
+
+// Reads the next whole request into `in`: its APDU length, or -1 when the connection is to
+// be closed (logged).
+long read_request(const WeirServer* server, const WeirConnection* conn, InputBuffer* in) {
+  long long now = monotonic_ms();
+  RequestClock clock = {server->idle_seconds * 1000, server->deadline_seconds * 1000, now, -1};
+  ReadResult r = fill(conn->fd, in, HEADER_LENGTH, &clock);
+  if (r != READ_OK) {
+    log_read_end(server, conn, r, true);
+    return -1;
+  }
+  long length = weir_request_length(in->buf.data.get() + in->start);
+  if (length < 0) {
+    weir_log_request("%s: malformed packet header, closing", conn->peer);
+    return -1;
+  }
+  if (length > server->max_record) {
+    weir_log_request("%s: request of %ld bytes is larger than the announced %ld, closing", conn->peer, length,
+                     server->max_record);
+    return -1;
+  }
+  r = fill(conn->fd, in, static_cast<size_t>(HEADER_LENGTH + length), &clock);
+  if (r != READ_OK) {
+    log_read_end(server, conn, r, false);
+    return -1;
+  }
+  return length;
+}
+
+// Answers the request and sends the reply; false when the connection is to be closed.
+bool answer_one(const WeirServer* server, WeirConnection* conn, char* request, long length, Buffer* reply,
+                std::string* line) {
+  reserve(reply, static_cast<size_t>(weir_reply_capacity(server)) + sizeof NOISE, 0);
+  char* packet = reply->data.get() + sizeof NOISE;
+  line->clear();
+  long n = weir_answer(server, conn, request, length, packet, line);
+  // A client that does not take its reply is as idle as one that sends nothing.
+  if (!mark_answering(conn->fd, false)) return false;
+  if (n < 0) {
+    weir_log_request("%s: %s, closing", conn->peer, line->c_str());
+    return false;
+  }
+  // The reply goes out first: the log line is off the client's path.
+  bool open = send_reply(server, conn->fd, packet, n, monotonic_ms() + server->deadline_seconds * 1000);
+  int send_error = errno;
+  weir_log_request("%s: %s", conn->peer, line->c_str());
+  if (!open && send_error == ETIMEDOUT)
+    weir_log_request("%s: reply not taken within %ld s, closing", conn->peer, server->deadline_seconds);
+  if (n > static_cast<long>(KEPT_BUFFER)) release(reply);
+  return open;
+}
+
+void leave_slot(int fd) {
+  std::lock_guard<std::mutex> lock(conns_mutex);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].fd == fd) {
+      slots[i] = slots.back();
+      slots.pop_back();
+      break;
+    }
+  }
+  close(fd);  // under the lock: the number is not given out again while a slot still names it
+  conns_done.notify_all();
+}
+
+// Serves one client until it closes, goes idle or slow, sends something malformed, is closed
+// to make room, or a fault ends the connection.
 void serve_connection(const WeirServer* server, int fd, std::string peer) {
   WeirConnection conn = {};
   conn.fd = fd;
   snprintf(conn.peer, sizeof conn.peer, "%s", peer.c_str());
   conn.client_room = server->max_record;
-  InputBuffer in = {std::vector<char>(static_cast<size_t>(HEADER_LENGTH + server->max_record)), 0, 0};
-  std::vector<char> reply(static_cast<size_t>(weir_reply_capacity(server)) + sizeof NOISE);
-  char* packet = reply.data() + sizeof NOISE;
+  InputBuffer in = {};
+  Buffer reply = {};
   std::string line;  // the log line of the request being answered, its room kept from one to the next
-  line.reserve(256);
-
   for (;;) {
-    ReadResult r = fill(fd, &in, HEADER_LENGTH);
-    if (r == READ_CLOSED) break;
-    if (r == READ_IDLE) {
-      weir_log("%s: idle for %ld s, closing", conn.peer, server->idle_seconds);
-      break;
-    }
-    if (r == READ_LOST) {
-      weir_log("%s: connection lost in a request header", conn.peer);
-      break;
-    }
-    long length = weir_request_length(in.data.data() + in.start);
-    if (length < 0) {
-      weir_log("%s: malformed packet header, closing", conn.peer);
-      break;
-    }
-    if (length > server->max_record) {
-      weir_log("%s: request of %ld bytes is larger than the announced %ld, closing", conn.peer, length,
-               server->max_record);
-      break;
-    }
-    r = fill(fd, &in, static_cast<size_t>(HEADER_LENGTH + length));
-    if (r != READ_OK) {
-      weir_log("%s: connection %s in a request, closing", conn.peer, r == READ_IDLE ? "idle" : "lost");
-      break;
-    }
-    char* request = in.data.data() + in.start + HEADER_LENGTH;
+    long length = read_request(server, &conn, &in);
+    if (length < 0 || !mark_answering(fd, true)) break;
+    char* request = in.buf.data.get() + in.start + HEADER_LENGTH;
     in.start += static_cast<size_t>(HEADER_LENGTH + length);
-    line.clear();
-    long n = weir_answer(server, &conn, request, length, packet, &line);
-    if (n < 0) {
-      weir_log("%s: %s, closing", conn.peer, line.c_str());
-      break;
-    }
-    // The reply goes out first: the log line is off the client's path.
-    bool open = send_reply(server, fd, packet, n);
-    weir_log("%s: %s", conn.peer, line.c_str());
-    if (!open) break;
+    if (!answer_one(server, &conn, request, length, &reply, &line) || !mark_answering(fd, false)) break;
+    if (in.start == in.end && in.buf.size > KEPT_BUFFER) in = {};
   }
-  close(fd);
-  std::lock_guard<std::mutex> lock(conns_mutex);
-  open_fds.erase(fd);
-  conns_done.notify_all();
+  leave_slot(fd);
 }
 
 std::string peer_text(const sockaddr_in& address) {
@@ -218,6 +325,35 @@ int open_listener(WeirServer* server) {
   return fd;
 }
 
+// Gives the new connection a slot, closing an idle one to make room where the admission says
+// so; false when it is refused. Logs either.
+bool take_slot(const WeirServer* server, int fd, uint32_t address, const std::string& peer) {
+  std::unique_lock<std::mutex> lock(conns_mutex);
+  WeirAdmission admission = weir_admit(slots, address, server->max_connections, server->per_address);
+  if (admission.what == REFUSE) {
+    lock.unlock();
+    weir_log_request("%s: every slot is answering a request, refused", peer.c_str());
+    return false;
+  }
+  long long now = monotonic_ms();
+  long long waited = 0;
+  if (admission.what != ADMIT) {
+    WeirSlot* victim = &slots[admission.victim];
+    victim->evicted = true;
+    waited = now - victim->waiting_since;
+    shutdown(victim->fd, SHUT_RDWR);  // its thread wakes and ends the connection
+  }
+  slots.push_back(WeirSlot{fd, address, now, false, false});
+  lock.unlock();
+  if (admission.what == ADMIT_IN_PLACE_OF_SAME_ADDRESS)
+    weir_log_request("%s: its address holds %ld connections: the one idle for %lld ms is closed", peer.c_str(),
+                     server->per_address, waited);
+  else if (admission.what == ADMIT_IN_PLACE_OF_OLDEST)
+    weir_log_request("%s: all %ld slots taken: the connection idle longest (%lld ms) is closed", peer.c_str(),
+                     server->max_connections, waited);
+  return true;
+}
+
 void accept_one(const WeirServer* server, int listener) {
   sockaddr_in address = {};
   socklen_t size = sizeof address;
@@ -229,19 +365,10 @@ void accept_one(const WeirServer* server, int listener) {
   }
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  // An idle client, and one that stops taking its replies, ends its connection.
-  timeval idle = {static_cast<time_t>(server->idle_seconds), 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &idle, sizeof idle);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &idle, sizeof idle);
   std::string peer = peer_text(address);
-  {
-    std::lock_guard<std::mutex> lock(conns_mutex);
-    if (open_fds.size() >= MAX_CONNECTIONS) {
-      weir_log("%s: too many connections, refused", peer.c_str());
-      close(fd);
-      return;
-    }
-    open_fds.insert(fd);
+  if (!take_slot(server, fd, address.sin_addr.s_addr, peer)) {
+    close(fd);
+    return;
   }
   std::thread(serve_connection, server, fd, peer).detach();
 }
@@ -250,15 +377,44 @@ void accept_one(const WeirServer* server, int listener) {
 // of those that did not.
 size_t end_connections() {
   std::unique_lock<std::mutex> lock(conns_mutex);
-  for (int fd : open_fds) shutdown(fd, SHUT_RDWR);
-  conns_done.wait_for(lock, SHUTDOWN_WAIT, [] { return open_fds.empty(); });
-  return open_fds.size();
+  for (const WeirSlot& s : slots) shutdown(s.fd, SHUT_RDWR);
+  conns_done.wait_for(lock, SHUTDOWN_WAIT, [] { return slots.empty(); });
+  return slots.size();
+}
+
+void handle_signals() {
+  struct sigaction action = {};
+  action.sa_handler = on_signal;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+// Accepts connections until a stop signal; a SIGHUP opens the log file again.
+void accept_until_stopped(const WeirServer* server, int listener) {
+  for (;;) {
+    pollfd p[2] = {{listener, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+    int n = poll(p, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return;
+    if ((p[1].revents & POLLIN) != 0) {
+      char c = 's';
+      if (read(stop_pipe[0], &c, 1) == 1 && c == 'h') {
+        if (weir_log_reopen()) weir_log_request("log opened again");
+        continue;
+      }
+      return;
+    }
+    if ((p[0].revents & POLLIN) != 0) accept_one(server, listener);
+  }
 }
 
 }  // namespace
 
 int weir_serve(WeirServer* server, int (*ready)(WeirServer*)) {
   signal(SIGPIPE, SIG_IGN);
+  // Large buffers are mapped on their own, so that a closed connection gives its memory back.
+  mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD);
   if (pipe2(stop_pipe, O_CLOEXEC) != 0) return 1;
   int listener = open_listener(server);
   if (listener < 0) return 1;
@@ -266,23 +422,13 @@ int weir_serve(WeirServer* server, int (*ready)(WeirServer*)) {
     close(listener);
     return 1;
   }
-  struct sigaction action = {};
-  action.sa_handler = on_stop_signal;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  handle_signals();
 
   printf("listening on %s:%ld\n", server->host.c_str(), server->port);
   fflush(stdout);
   weir_log("listening on %s:%ld, %zu databases, %zu documents", server->host.c_str(), server->port,
            server->index->dbs.size(), server->index->docs.size());
-
-  for (;;) {
-    pollfd p[2] = {{listener, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
-    int n = poll(p, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || (p[1].revents & POLLIN) != 0) break;
-    if ((p[0].revents & POLLIN) != 0) accept_one(server, listener);
-  }
+  accept_until_stopped(server, listener);
   close(listener);
   size_t left = end_connections();
   if (left > 0) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -99,6 +100,10 @@ enum WeirFault {
 // The fault of a --fault name; 0 when the name is unknown.
 int weir_fault_from_name(const char* name, WeirFault* fault);
 
+// Defaults of the limits on clients (README's weir section gives them too).
+constexpr long WEIR_DEFAULT_DEADLINE = 30;      // seconds for a whole request, and for a whole reply
+constexpr long WEIR_DEFAULT_CONNECTIONS = 512;  // connection slots
+
 struct WeirServer {
   WeirIndex* index;
   std::string host;
@@ -106,6 +111,9 @@ struct WeirServer {
   long max_record;    // MaximumRecordSize announced in the init response
   long idle_seconds;  // an idle client is closed after this long
   WeirFault fault;
+  long deadline_seconds = WEIR_DEFAULT_DEADLINE;  // a request must arrive whole, a reply go whole, in this time
+  long max_connections = WEIR_DEFAULT_CONNECTIONS;
+  long per_address = WEIR_DEFAULT_CONNECTIONS / 4;  // slots one peer address may hold
 };
 
 // What weir knows about one client connection.
@@ -131,10 +139,58 @@ long weir_request_length(const char* header);
 long weir_answer(const WeirServer* server, WeirConnection* conn, char* request, long length, char* reply,
                  std::string* log);
 
+// ---- connection slots --------------------------------------------------------------------------
+
+// One open connection, as the slot table knows it.
+struct WeirSlot {
+  int fd;
+  uint32_t address;          // the peer's IPv4 address
+  long long waiting_since;   // monotonic ms: since it waits for its next request (or was accepted)
+  bool answering;            // a whole request has come and is being answered: not idle
+  bool evicted;              // closed to make room; it no longer holds a slot
+};
+
+enum WeirAdmit {
+  ADMIT,                           // a slot is free
+  ADMIT_IN_PLACE_OF_SAME_ADDRESS,  // the address holds its share: its own oldest idle connection goes
+  ADMIT_IN_PLACE_OF_OLDEST,        // every slot is taken: the oldest idle connection goes
+  REFUSE,                          // no slot, and no idle connection to make room
+};
+
+struct WeirAdmission {
+  WeirAdmit what;
+  size_t victim;  // the slot whose connection goes, for the two ADMIT_IN_PLACE cases
+};
+
+// Where a new connection from `address` goes, with at most max_connections slots held and at
+// most per_address of them by one address. Idle means waiting for a request (or for the rest
+// of one); the one that has waited longest goes first.
+WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections,
+                         long per_address);
+
 // Listens on server->host and server->port (0: a free port, stored back), prints
 // "listening on HOST:PORT" and calls `ready` (to build what needs the port), then serves
 // until SIGTERM or SIGINT. Returns the process exit status.
 int weir_serve(WeirServer* server, int (*ready)(WeirServer*));
 
-// One line on standard error, whole even with many connections writing.
+// ---- the log ---------------------------------------------------------------------------------
+// Every line is written whole even with many connections writing, its bytes outside 0x20-0x7E
+// as \xNN and a backslash as \\ (what a client sends cannot start a line of its own).
+
+// A server line (start-up, shutdown, errors): on standard error, and in the log file too.
 void weir_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A request line (one per request, and the end of a connection that is not the client's own
+// close): in the log file only; without one it is dropped.
+void weir_log_request(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Makes `path` the log file (appended to, made when missing); 0 with errno when it cannot be
+// opened.
+int weir_log_open(const char* path);
+// Opens the log file again under its name, for a file moved away by log rotation; 1 when it
+// did (or there is no log file), 0 when it could not (the old file stays in use).
+int weir_log_reopen();
+
+// Most bytes weir_escape writes for `size` bytes of text.
+#define WEIR_ESCAPED_SIZE(size) (4 * (size))
+// Writes the `size` bytes at text to `out` (room WEIR_ESCAPED_SIZE(size)) escaped as log lines
+// are; the number of bytes written.
+size_t weir_escape(const char* text, size_t size, char* out);
