@@ -1,8 +1,12 @@
 // weir_unit_test.cpp: weir's index and answers without a network: words, document types and
-// headlines, scoring and relevance feedback, the answers to init, search and retrieval read
-// back with the codec, the fault modes that change an answer, and malformed requests.
+// headlines, scoring and relevance feedback, the links of a served directory, the answers to
+// init, search and retrieval read back with the codec, the fault modes that change an answer,
+// malformed requests, the escaping of log lines and who gets a connection slot.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +119,38 @@ TEST(WeirScoring, MaxDocumentsBoundsTheMatches) {
   EXPECT_TRUE(weir_search(&c.index, c.demo(), nullptr, {}, 40, &used).empty());
 }
 
+// Only the listed documents are put in order: the first n of a search are the first n of the
+// same search with room for all, scores falling, ties in file-name order.
+TEST(WeirScoring, TopDocumentsAreTheFirstOfTheWholeOrder) {
+  WeirIndex index;
+  index.dbs.push_back(WeirDatabase{"many", "", false, {}, {}});
+  for (int i = 0; i < 60; ++i) {
+    std::string text = "doc";
+    for (int k = 0; k < (i * 7) % 11; ++k) text += " pike";
+    char name[16];
+    snprintf(name, sizeof name, "f%02d.txt", i);
+    weir_add_document(&index, &index.dbs[0], name, text + "\n", 0);
+  }
+  weir_finish_index(&index);
+  std::string used;
+  std::vector<WeirMatch> all = weir_search(&index, &index.dbs[0], "pike", {}, 1000, &used);
+  ASSERT_EQ(all.size(), 54u);  // the six documents with no "pike" do not match
+  for (size_t i = 1; i < all.size(); ++i) {
+    EXPECT_GE(all[i - 1].score, all[i].score);
+    if (all[i - 1].score == all[i].score) {
+      EXPECT_LT(all[i - 1].doc, all[i].doc);
+    }
+  }
+  for (long n : {1L, 5L, 40L}) {
+    std::vector<WeirMatch> top = weir_search(&index, &index.dbs[0], "pike", {}, n, &used);
+    ASSERT_EQ(top.size(), static_cast<size_t>(n));
+    for (size_t i = 0; i < top.size(); ++i) {
+      EXPECT_EQ(top[i].doc, all[i].doc) << n << " " << i;
+      EXPECT_EQ(top[i].score, all[i].score) << n << " " << i;
+    }
+  }
+}
+
 TEST(WeirScoring, FeedbackRaisesDocumentsThatShareItsWords) {
   Corpus c;
   std::string used;
@@ -139,6 +175,46 @@ TEST(WeirIndexLookups, FindDatabasesAndDocumentsByExactName) {
   EXPECT_EQ(weir_find_document(&c.index, "99:demo/a.txt", 13), nullptr);
   EXPECT_EQ(weir_find_document(&c.index, "demo", 4), nullptr);
   EXPECT_EQ(c.index.docs[0].line_starts, (std::vector<long>{0, 13}));
+}
+
+// A served directory holds its plain files and the links that lead to files inside it; links
+// that lead outside it, to directories or nowhere are left out.
+TEST(WeirDirectories, LinksAreServedOnlyWhenTheyStayInside) {
+  std::string top = make_temp_dir();
+  std::string dir = top + "/served", away = top + "/away";
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/sub").c_str(), 0755);
+  mkdir(away.c_str(), 0755);
+  write_file(dir + "/plain.txt", "Plain\n");
+  write_file(dir + "/sub/deep.txt", "Deep\n");
+  write_file(away + "/secret.txt", "Secret\n");
+  struct Link {
+    const char* target;
+    const char* name;
+  } links[] = {{"plain.txt", "same.txt"},          {"sub/deep.txt", "deep-link.txt"},
+               {"../away/secret.txt", "up.txt"},   {"", "absolute.txt"},
+               {"sub", "subdir"},                   {"missing.txt", "dangling.txt"},
+               {"../served/plain.txt", "roundabout.txt"}};
+  for (const Link& l : links) {
+    std::string target = l.target[0] != '\0' ? std::string(l.target) : away + "/secret.txt";
+    ASSERT_EQ(symlink(target.c_str(), (dir + "/" + l.name).c_str()), 0) << l.name;
+  }
+  WeirIndex index;
+  std::string error;
+  ASSERT_EQ(weir_add_database(&index, "d", dir, &error), 1) << error;
+  std::vector<std::string> served;
+  for (const WeirDocument& doc : index.docs) {
+    served.push_back(doc.name);
+    EXPECT_EQ(doc.bytes.find("Secret"), std::string::npos) << doc.name;
+  }
+  EXPECT_EQ(served, (std::vector<std::string>{"deep-link.txt", "plain.txt", "roundabout.txt", "same.txt"}));
+  EXPECT_EQ(index.docs[0].bytes, "Deep\n");
+  // The directory named through a link of its own is served the same.
+  ASSERT_EQ(symlink(dir.c_str(), (top + "/alias").c_str()), 0);
+  WeirIndex aliased;
+  ASSERT_EQ(weir_add_database(&aliased, "d", top + "/alias", &error), 1) << error;
+  EXPECT_EQ(aliased.docs.size(), 4u);
+  remove_tree(top);
 }
 
 TEST(WeirRequestHeader, LengthMustBeTenDigits) {
@@ -305,6 +381,43 @@ TEST(WeirAnswers, RetrievalOfAnUnknownDocumentOrDatabaseGetsADiagnostic) {
   EXPECT_EQ(db.response->SearchStatus, 0);
 }
 
+// A retrieval is answered from the database it names only: a document of another database,
+// or a name that is no database, gets a diagnostic and no text.
+struct NamedDatabaseCase {
+  const char* id;
+  const char* database;
+  const char* diag;  // NULL: the text is served
+};
+
+class WeirRetrievalDatabase : public ::testing::TestWithParam<NamedDatabaseCase> {};
+
+TEST_P(WeirRetrievalDatabase, OnlyTheDocumentsDatabaseServesIt) {
+  Corpus c;
+  Answered a;
+  answer(&c, retrieval_request(GetParam().id, 1, 0, 6, GetParam().database), &a);
+  ASSERT_NE(a.info(), nullptr) << a.log;
+  if (GetParam().diag == nullptr) {
+    ASSERT_NE(a.info()->Text, nullptr) << a.log;
+    EXPECT_EQ(a.info()->Text[0]->DocumentText->size, 6u);
+    return;
+  }
+  EXPECT_EQ(a.info()->Text, nullptr);
+  ASSERT_NE(a.info()->Diagnostics, nullptr) << a.log;
+  EXPECT_STREQ(a.info()->Diagnostics[0]->DIAG, GetParam().diag);
+  EXPECT_EQ(a.response->SearchStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeirRetrievalDatabase,
+                         ::testing::Values(NamedDatabaseCase{"0:demo/a.txt", "demo", nullptr},
+                                           NamedDatabaseCase{"5:servers/demo.src", "servers", nullptr},
+                                           NamedDatabaseCase{"0:demo/a.txt", "servers", "DO"},
+                                           NamedDatabaseCase{"5:servers/demo.src", "demo", "DO"},
+                                           NamedDatabaseCase{"0:demo/a.txt", "", "DB"},
+                                           NamedDatabaseCase{"0:demo/a.txt", "/etc", "DB"},
+                                           NamedDatabaseCase{"0:demo/a.txt", "Demo", "DB"},
+                                           NamedDatabaseCase{"0:demo/a.txt", "demo/../servers", "DB"}),
+                         RowName());
+
 TEST(WeirAnswers, WholeDocumentAndParagraphObjects) {
   Corpus c;
   any id = {12, const_cast<char*>("3:demo/d.txt")};
@@ -466,5 +579,82 @@ TEST(WeirMalformed, MutatedRequestsAreRefusedOrAnsweredWhole) {
   EXPECT_GT(refused, 0);
   EXPECT_GT(answered, 0);
 }
+
+// ---- the log -----------------------------------------------------------------------------------------
+
+struct EscapeCase {
+  std::string text;
+  std::string logged;
+};
+
+class WeirLogEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(WeirLogEscape, ControlBytesCannotStartALineOfTheirOwn) {
+  const std::string& text = GetParam().text;
+  std::vector<char> out(WEIR_ESCAPED_SIZE(text.size()) + 1);
+  size_t n = weir_escape(text.data(), text.size(), out.data());
+  ASSERT_LE(n, WEIR_ESCAPED_SIZE(text.size()));
+  EXPECT_EQ(std::string(out.data(), n), GetParam().logged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WeirLogEscape,
+                         ::testing::Values(EscapeCase{"search demo \"salmon weir\"", "search demo \"salmon weir\""},
+                                           EscapeCase{"a\nweir: 127.0.0.1:1: init", "a\\x0aweir: 127.0.0.1:1: init"},
+                                           EscapeCase{"\r\t\x1b[2J\x1b]0;title\x07", "\\x0d\\x09\\x1b[2J\\x1b]0;title\\x07"},
+                                           EscapeCase{std::string("nul\0end", 7), "nul\\x00end"},
+                                           EscapeCase{"\x7f\x80\x9b\xff", "\\x7f\\x80\\x9b\\xff"},
+                                           EscapeCase{"back\\x0a", "back\\\\x0a"},
+                                           EscapeCase{"", ""}),
+                         RowName());
+
+// ---- connection slots -----------------------------------------------------------------------------
+
+constexpr uint32_t ADDRESS_A = 0x0100007f, ADDRESS_B = 0x0200007f, ADDRESS_C = 0x0300007f;
+
+struct AdmitCase {
+  std::vector<WeirSlot> slots;
+  uint32_t address;
+  long max_connections, per_address;
+  WeirAdmit what;
+  int victim_fd;  // -1: none
+};
+
+class WeirSlots : public ::testing::TestWithParam<AdmitCase> {};
+
+TEST_P(WeirSlots, GivesTheSlotOfTheOldestIdleConnectionWhenThereIsNoFreeOne) {
+  const AdmitCase& k = GetParam();
+  WeirAdmission admission = weir_admit(k.slots, k.address, k.max_connections, k.per_address);
+  EXPECT_EQ(admission.what, k.what);
+  if (k.victim_fd < 0) return;
+  ASSERT_LT(admission.victim, k.slots.size());
+  EXPECT_EQ(k.slots[admission.victim].fd, k.victim_fd);
+}
+
+// A slot: fd, address, waiting since, answering, evicted.
+WeirSlot idle(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, false, false}; }
+WeirSlot busy(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, true, false}; }
+WeirSlot gone(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, false, true}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeirSlots,
+    ::testing::Values(
+        // A free slot is taken; an address under its share takes one too.
+        AdmitCase{{}, ADDRESS_A, 4, 2, ADMIT, -1},
+        AdmitCase{{idle(3, ADDRESS_A, 10), idle(4, ADDRESS_B, 5)}, ADDRESS_A, 4, 2, ADMIT, -1},
+        // The address holds its share: its own oldest idle connection goes, not an older one of another.
+        AdmitCase{{idle(3, ADDRESS_B, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_A, 20)}, ADDRESS_A, 8, 2,
+                  ADMIT_IN_PLACE_OF_SAME_ADDRESS, 5},
+        // Every slot taken: the oldest idle of all goes, answering ones are passed over.
+        AdmitCase{{idle(3, ADDRESS_A, 30), busy(4, ADDRESS_B, 1), idle(5, ADDRESS_C, 20), idle(6, ADDRESS_B, 25)},
+                  ADDRESS_C, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 5},
+        // Connections already closed to make room hold no slot.
+        AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), gone(5, ADDRESS_B, 2)}, ADDRESS_A, 2, 2, ADMIT, -1},
+        AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_B, 40)}, ADDRESS_C, 2, 2,
+                  ADMIT_IN_PLACE_OF_OLDEST, 4},
+        // Nothing idle to close: refused.
+        AdmitCase{{busy(3, ADDRESS_A, 1), busy(4, ADDRESS_B, 2)}, ADDRESS_C, 2, 2, REFUSE, -1},
+        AdmitCase{{busy(3, ADDRESS_A, 1), busy(4, ADDRESS_A, 2), idle(5, ADDRESS_B, 0)}, ADDRESS_A, 8, 2, REFUSE,
+                  -1}),
+    RowName());
 
 }  // namespace

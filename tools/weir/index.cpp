@@ -248,7 +248,8 @@ int weir_add_database(WeirIndex* index, const std::string& name, const std::stri
       // A link is served only when it leads to a file inside the directory.
       std::string target = real_path(path);
       if (!inside(root, target)) {
-        weir_log("skipping %s: a link that leads outside %s", path.c_str(), directory.c_str());
+        weir_log("skipping %s: a link that leads %s", path.c_str(),
+                 target.empty() ? "nowhere" : ("outside " + directory).c_str());
         continue;
       }
       if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
