@@ -174,13 +174,23 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
   return createDialog(hwndParent, hwndOwner, pfnDlgProc, PmFindDialogTemplate(idDlg), pCreateParams, true);
 }
 
+// A dialog owned by the desktop (or by nobody) leaves the program's other windows usable;
+// one owned by a window keeps the user in it until it is dismissed.
+static Qt::WindowModality modalityOf(const Window& d) {
+  return (d.owner == 0 || d.owner == HWND_DESKTOP) ? Qt::NonModal : Qt::ApplicationModal;
+}
+
 ULONG WinProcessDlg(HWND hwndDlg) {
   WindowPtr d = find(hwndDlg);
   if (!d || d->kind != K_DIALOG) return DID_ERROR;
   if (d->dismissed) return d->result;
   QPointer<QWidget> dw = d->widget;
   if (dw) {
-    dw->setWindowModality(Qt::ApplicationModal);
+    // The toolkit takes a new modality only when the window is shown again.
+    if (dw->windowModality() != modalityOf(*d)) {
+      dw->hide();
+      dw->setWindowModality(modalityOf(*d));
+    }
     dw->show();
     if (QGuiApplication::platformName() != "offscreen") {
       dw->raise();
@@ -196,26 +206,15 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     r.pszTitle = d->text.c_str();
     r.style = d->style;
     respond(r);
-    for (int i = 0; i < 100000 && !d->dismissed && dispatchOne(); i++) {
+    for (int i = 0; i < 100000 && !d->dismissed && (runSentCalls() > 0 || dispatchOne()); i++) {
     }
     if (!d->dismissed) {
       d->dismissed = true;
       d->result = DID_ERROR;
     }
-  } else {
-    while (!d->dismissed) {
-      QMSG m;
-      if (WinPeekMsg(0, &m, 0, 0, 0, PM_NOREMOVE)) {
-        if (m.msg == WM_QUIT) {
-          d->dismissed = true;
-          d->result = DID_ERROR;
-          break;
-        }
-        dispatchOne();
-        continue;
-      }
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+  } else if (!modalLoop([&] { return d->dismissed; })) {
+    d->dismissed = true;
+    d->result = DID_ERROR;
   }
   if (dw) {
     dw->hide();
@@ -272,6 +271,7 @@ ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pch
 }
 
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle) {
+  PM_ON_GUI_THREAD(WinMessageBox(hwndParent, hwndOwner, pszText, pszCaption, idWindow, flStyle));
   if (haveResponder()) {
     PMRESPONSE r{};
     r.kind = PMR_MESSAGEBOX;
@@ -284,7 +284,6 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
     ULONG answer = respond(r);
     return answer != 0 ? answer : firstButton(flStyle);
   }
-  if (!isGuiThread()) return MBID_ERROR;
   QWidget* owner = topWidgetOf(hwndOwner);
   QMessageBox box(owner);
   box.setWindowTitle(fromPm(pszCaption));
@@ -324,7 +323,9 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   for (const Btn& b : buttons) made.push_back(box.addButton(b.text, b.role));
   size_t def = (flStyle & MB_DEFBUTTON3) ? 2 : (flStyle & MB_DEFBUTTON2) ? 1 : 0;
   if (def < made.size()) box.setDefaultButton(made[def]);
-  box.exec();
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
+  modalLoop([&] { return !box.isVisible(); });
   for (size_t i = 0; i < made.size(); i++)
     if (box.clickedButton() == made[i]) return buttons[i].id;
   // Closed without a button: the cancelling one when there is one.
@@ -333,7 +334,8 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   return buttons.front().id;
 }
 
-BOOL WinAlarm(HWND, ULONG rgfType) {
+BOOL WinAlarm(HWND hwndDesktop, ULONG rgfType) {
+  PM_ON_GUI_THREAD(WinAlarm(hwndDesktop, rgfType));
   if (haveResponder()) {
     PMRESPONSE r{};
     r.kind = PMR_ALARM;

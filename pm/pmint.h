@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,13 +39,24 @@ enum Kind {
   K_STATIC,
 };
 
+// A message sent from another thread (or a call that must run on the window's thread): queued
+// to the owner, run there, and waited for by the sender.
+struct SentCall {
+  std::function<MRESULT()> fn;
+  MRESULT result = 0;
+  bool done = false;
+};
+typedef std::shared_ptr<SentCall> SentCallPtr;
+
 struct Queue {
   HMQ hmq = 0;
   std::thread::id thread;
   bool gui = false;
+  bool dead = false;                 // destroyed: sent calls are answered with 0 at once
   std::mutex lock;
   std::condition_variable wake;
-  std::deque<QMSG> msgs;
+  std::deque<QMSG> msgs;             // posted
+  std::deque<SentCallPtr> sent;      // sent, taken before the posted ones
 };
 
 struct MenuEntry {
@@ -112,6 +124,33 @@ bool isGuiThread();
 std::shared_ptr<Queue> threadQueue();   // the calling thread's queue (made when missing)
 std::shared_ptr<Queue> guiQueue();
 void pushMessage(const std::shared_ptr<Queue>& q, const QMSG& m);
+// Runs `fn` on the thread of queue `q` and waits for it; at once when that is the calling thread.
+// While it waits the caller answers the calls sent to its own thread, so two threads that send
+// to each other do not wait for ever. 0 when the queue is gone.
+MRESULT callOnQueue(const std::shared_ptr<Queue>& q, std::function<MRESULT()> fn);
+// The same on the window thread; the window functions that touch widgets go through it when a
+// worker thread calls them.
+MRESULT callOnGui(std::function<MRESULT()> fn);
+// Makes the calling function run on the window thread when another thread calls it for window
+// record `w` (object windows belong to their own thread and are left alone): `call` is the
+// function's own call with its arguments, and its result is returned to the caller.
+#define PM_ON_WINDOW_THREAD(w, call)                                                           \
+  do {                                                                                         \
+    if ((w)->kind != pmi::K_OBJECT && !pmi::isGuiThread() && pmi::guiQueue())                  \
+      return (decltype(call))(LONG_PTR)pmi::callOnGui([=] { return (MRESULT)(LONG_PTR)(call); }); \
+  } while (0)
+// The same for calls that name no window (message boxes, the screen).
+#define PM_ON_GUI_THREAD(call)                                                                 \
+  do {                                                                                         \
+    if (!pmi::isGuiThread() && pmi::guiQueue())                                                \
+      return (decltype(call))(LONG_PTR)pmi::callOnGui([=] { return (MRESULT)(LONG_PTR)(call); }); \
+  } while (0)
+// Runs the calls sent to the calling thread's queue; the number run.
+int runSentCalls();
+// The one modal loop of the window layer (dialogs, the file dialog, message boxes): answers sent
+// calls, dispatches posted messages and toolkit events until done() holds. FALSE when WM_QUIT
+// came first (it stays in the queue for the program's loop).
+bool modalLoop(const std::function<bool()>& done);
 void ensureApplication();
 void collectGarbage();  // deletes the widgets of destroyed windows
 

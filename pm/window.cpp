@@ -255,6 +255,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 BOOL WinDestroyWindow(HWND hwnd) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinDestroyWindow(hwnd));
   destroyTree(w, true);
   return TRUE;
 }
@@ -293,9 +294,10 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   return NULLHANDLE;
 }
 
-BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
+BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinSetParent(hwnd, hwndNewParent, fRedraw));
   if (hwndNewParent == HWND_OBJECT || hwndNewParent == w->hwnd) return FALSE;
   QWidget* container = hwndNewParent == HWND_DESKTOP ? nullptr : containerOf(hwndNewParent);
   if (hwndNewParent != HWND_DESKTOP && container == nullptr) return FALSE;
@@ -319,6 +321,7 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinSetWindowPos(hwnd, hwndInsertBehind, x, y, cx, cy, fl));
   if (fl & SWP_MOVE) {
     w->x = x;
     w->y = y;
@@ -362,6 +365,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   WindowPtr w = find(hwnd);
   if (!w || pswp == nullptr) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinQueryWindowPos(hwnd, pswp));
   memset(pswp, 0, sizeof *pswp);
   pswp->hwnd = hwnd;
   if (!w->widget) {
@@ -394,6 +398,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
   WindowPtr w = find(hwnd);
   if (!w || prcl == nullptr) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinQueryWindowRect(hwnd, prcl));
   prcl->xLeft = 0;
   prcl->yBottom = 0;
   prcl->xRight = w->widget ? w->widget->width() : w->cx;
@@ -403,7 +408,9 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
 
 BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
   WindowPtr f = find(hwndFrame);
-  if (!f || prcl == nullptr || !f->widget) return FALSE;
+  if (!f || prcl == nullptr) return FALSE;
+  PM_ON_WINDOW_THREAD(f, WinCalcFrameRect(hwndFrame, prcl, fClient));
+  if (!f->widget) return FALSE;
   WindowPtr c = find(f->client);
   LONG top = 0, bottom = 0, left = 0, right = 0;
   if (c && c->widget) {
@@ -424,6 +431,7 @@ BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinShowWindow(hwnd, fShow));
   if (fShow) w->style |= WS_VISIBLE;
   else w->style &= ~(ULONG)WS_VISIBLE;
   if (w->widget) w->widget->setVisible(fShow != 0);
@@ -433,12 +441,14 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 BOOL WinIsWindowVisible(HWND hwnd) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinIsWindowVisible(hwnd));
   return w->widget ? (w->widget->isVisible() ? TRUE : FALSE) : ((w->style & WS_VISIBLE) ? TRUE : FALSE);
 }
 
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinEnableWindow(hwnd, fEnable));
   if (fEnable) w->style &= ~(ULONG)WS_DISABLED;
   else w->style |= WS_DISABLED;
   if (w->widget) w->widget->setEnabled(fEnable != 0);
@@ -450,9 +460,11 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
   return (w && !(w->style & WS_DISABLED)) ? TRUE : FALSE;
 }
 
-BOOL WinSetFocus(HWND, HWND hwndFocus) {
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndFocus) {
   WindowPtr w = find(hwndFocus);
-  if (!w || !w->widget) return FALSE;
+  if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinSetFocus(hwndDesktop, hwndFocus));
+  if (!w->widget) return FALSE;
   QWidget* q = w->widget;
   if (w->kind == K_FRAME) {
     WindowPtr c = find(w->client);
@@ -463,7 +475,8 @@ BOOL WinSetFocus(HWND, HWND hwndFocus) {
   return TRUE;
 }
 
-HWND WinQueryFocus(HWND) {
+HWND WinQueryFocus(HWND hwndDesktop) {
+  PM_ON_GUI_THREAD(WinQueryFocus(hwndDesktop));
   WindowPtr w = fromWidget(QApplication::focusWidget());
   return w ? w->hwnd : NULLHANDLE;
 }
@@ -471,6 +484,7 @@ HWND WinQueryFocus(HWND) {
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinSetWindowText(hwnd, pszText));
   w->text = pszText != nullptr ? pszText : "";
   setWidgetText(*w);
   return TRUE;
@@ -482,11 +496,13 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
     if (pchBuffer != nullptr && cchBufferMax > 0) pchBuffer[0] = '\0';
     return 0;
   }
+  PM_ON_WINDOW_THREAD(w, WinQueryWindowText(hwnd, cchBufferMax, pchBuffer));
   return copyOut(widgetText(*w), cchBufferMax, pchBuffer);
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
   WindowPtr w = find(hwnd);
+  if (w) PM_ON_WINDOW_THREAD(w, WinQueryWindowTextLength(hwnd));
   return w ? (LONG)widgetText(*w).size() : 0;
 }
 
@@ -535,7 +551,8 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
   return v;
 }
 
-LONG WinQuerySysValue(HWND, LONG iSysValue) {
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
+  PM_ON_GUI_THREAD(WinQuerySysValue(hwndDesktop, iSysValue));
   QScreen* s = QGuiApplication::primaryScreen();
   if (s == nullptr) return 0;
   if (iSysValue == SV_CXSCREEN) return s->geometry().width();
