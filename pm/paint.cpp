@@ -13,18 +13,80 @@
 namespace pmi {
 namespace {
 
-struct PresentationSpace {
-  WindowPtr w;
-  QPainter painter;
-  LONG color = CLR_DEFAULT;
-  LONG back = CLR_DEFAULT;
-  POINTL pos{0, 0};
-  bool fromBeginPaint = false;
-};
-
 std::mutex gPsLock;
 std::map<HPS, std::unique_ptr<PresentationSpace>> gSpaces;
 std::atomic<HPS> gNextPs{0x200000};
+
+void ensureSurface(Window& w) {
+  QSize s = w.widget ? w.widget->size() : QSize((int)w.cx, (int)w.cy);
+  if (s.width() < 1) s.setWidth(1);
+  if (s.height() < 1) s.setHeight(1);
+  if (w.surface.size() == s) return;
+  QImage img(s, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  if (!w.surface.isNull()) {
+    QPainter p(&img);
+    p.drawImage(0, s.height() - w.surface.height(), w.surface);  // keep the bottom-left corner
+  }
+  w.surface = img;
+}
+
+// Shows what drawing changed: on the window thread the widget is updated (inside a paint the
+// paint shows it anyway); other threads collect the area and post one update for all of it.
+void requestPresent(const WindowPtr& w) {
+  QPointer<QWidget> q = w->widget;
+  if (!q) return;
+  HWND hwnd = w->hwnd;
+  QMetaObject::invokeMethod(
+      q, [q, hwnd] {
+        WindowPtr win = find(hwnd);
+        if (!q || !win) return;
+        QRect r;
+        {
+          std::lock_guard<std::recursive_mutex> g(win->surfaceLock);
+          r = win->toPresent;
+          win->toPresent = QRect();
+          win->presentPosted = false;
+        }
+        if (!r.isNull()) q->update(r);
+      },
+      Qt::QueuedConnection);
+}
+
+HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
+  WindowPtr w = find(hwnd);
+  if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT)) return NULLHANDLE;
+  auto ps = std::make_unique<PresentationSpace>();
+  ps->w = w;
+  ps->fromBeginPaint = fromBeginPaint;
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    if (w->surface.isNull() || (isGuiThread() && w->widget)) ensureSurface(*w);
+    int height = w->surface.height();
+    QRect area = (fromBeginPaint && w->inPaint) ? w->paintRect : w->surface.rect();
+    if (prclPaint != nullptr) *prclPaint = toPm(area, height);
+    if (fromBeginPaint) ps->clip = area;
+    ps->font = w->font;
+  }
+  HPS h = gNextPs++;
+  std::lock_guard<std::mutex> g(gPsLock);
+  gSpaces[h] = std::move(ps);
+  return h;
+}
+
+BOOL closeSpace(HPS hps) {
+  std::unique_ptr<PresentationSpace> ps;
+  {
+    std::lock_guard<std::mutex> g(gPsLock);
+    auto it = gSpaces.find(hps);
+    if (it == gSpaces.end()) return FALSE;
+    ps = std::move(it->second);
+    gSpaces.erase(it);
+  }
+  return TRUE;
+}
+
+}  // namespace
 
 PresentationSpace* space(HPS hps) {
   std::lock_guard<std::mutex> g(gPsLock);
@@ -32,7 +94,7 @@ PresentationSpace* space(HPS hps) {
   return it == gSpaces.end() ? nullptr : it->second.get();
 }
 
-QColor colorOf(LONG c, bool background) {
+QColor colorOf(LONG c, bool background, bool rgbMode) {
   static const QRgb table[16] = {
       qRgb(255, 255, 255), qRgb(0, 0, 255),   qRgb(255, 0, 0),     qRgb(255, 0, 255),
       qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(255, 255, 0),   qRgb(0, 0, 0),
@@ -47,6 +109,7 @@ QColor colorOf(LONG c, bool background) {
     case CLR_TRUE: return QColor(255, 255, 255);
     default: break;
   }
+  if (rgbMode && c >= 0) return QColor(QRgb(0xff000000u | ((ULONG)c & 0xffffffu)));
   if (c >= 0 && c < 16) return QColor(table[c]);
   if (c >= 16) return QColor(QRgb(0xff000000u | ((ULONG)c & 0xffffffu)));
   return QColor(0, 0, 0);
@@ -66,74 +129,38 @@ RECTL toPm(const QRect& r, int height) {
   return out;
 }
 
-void ensureSurface(Window& w) {
-  QSize s = w.widget ? w.widget->size() : QSize((int)w.cx, (int)w.cy);
-  if (s.width() < 1) s.setWidth(1);
-  if (s.height() < 1) s.setHeight(1);
-  if (w.surface.size() == s) return;
-  QImage img(s, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  if (!w.surface.isNull()) {
-    QPainter p(&img);
-    p.drawImage(0, s.height() - w.surface.height(), w.surface);  // keep the bottom-left corner
-  }
-  w.surface = img;
-}
-
-void requestUpdate(const WindowPtr& w, const QRect& r) {
-  if (!w->widget) return;
-  QPointer<QWidget> q = w->widget;
+void presentArea(const WindowPtr& w, const QRect& r) {
+  if (r.isEmpty() || !w->widget) return;
   if (isGuiThread()) {
-    if (r.isNull()) q->update();
-    else q->update(r);
+    if (!w->inPaint) w->widget->update(r);
     return;
   }
-  QMetaObject::invokeMethod(
-      q, [q, r] {
-        if (!q) return;
-        if (r.isNull()) q->update();
-        else q->update(r);
-      },
-      Qt::QueuedConnection);
-}
-
-HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
-  WindowPtr w = find(hwnd);
-  if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT)) return NULLHANDLE;
-  auto ps = std::make_unique<PresentationSpace>();
-  ps->w = w;
-  ps->fromBeginPaint = fromBeginPaint;
-  w->surfaceLock.lock();
-  if (isGuiThread() || w->surface.isNull()) ensureSurface(*w);
-  int height = w->surface.height();
-  QRect area = (fromBeginPaint && w->inPaint) ? w->paintRect : w->surface.rect();
-  if (prclPaint != nullptr) *prclPaint = toPm(area, height);
-  ps->painter.begin(&w->surface);
-  if (w->widget && isGuiThread()) ps->painter.setFont(w->widget->font());
-  if (fromBeginPaint) ps->painter.setClipRect(area);
-  HPS h = gNextPs++;
-  std::lock_guard<std::mutex> g(gPsLock);
-  gSpaces[h] = std::move(ps);
-  return h;
-}
-
-BOOL closeSpace(HPS hps) {
-  std::unique_ptr<PresentationSpace> ps;
+  bool post = false;
   {
-    std::lock_guard<std::mutex> g(gPsLock);
-    auto it = gSpaces.find(hps);
-    if (it == gSpaces.end()) return FALSE;
-    ps = std::move(it->second);
-    gSpaces.erase(it);
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    w->toPresent |= r;
+    post = !w->presentPosted;
+    w->presentPosted = true;
   }
-  ps->painter.end();
-  WindowPtr w = ps->w;
-  w->surfaceLock.unlock();
-  if (!(ps->fromBeginPaint && w->inPaint)) requestUpdate(w, QRect());
-  return TRUE;
+  if (post) requestPresent(w);
 }
 
-}  // namespace
+bool drawOnSurface(PresentationSpace* ps, const std::function<QRect(QPainter&, int)>& draw) {
+  if (ps == nullptr) return false;
+  Window& w = *ps->w;
+  QRect changed;
+  {
+    std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
+    if (w.surface.isNull()) return false;
+    QPainter p(&w.surface);
+    if (!ps->clip.isNull()) p.setClipRect(ps->clip);
+    p.setFont(ps->font);
+    changed = draw(p, w.surface.height());
+    changed &= ps->clip.isNull() ? w.surface.rect() : ps->clip;
+  }
+  presentArea(ps->w, changed);
+  return true;
+}
 
 void sendPaint(const WindowPtr& w, const QRect& rect) {
   w->inPaint = true;
@@ -145,6 +172,13 @@ void sendPaint(const WindowPtr& w, const QRect& rect) {
 void surfaceResized(Window& w, const QSize&) {
   std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
   ensureSurface(w);
+  if (w.widget) w.font = w.widget->font();
+  w.invalid = QRegion(w.surface.rect());
+}
+
+void invalidateAll(Window& w) {
+  std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
+  if (w.widget) w.invalid = QRegion(w.widget->rect());
 }
 
 }  // namespace pmi
@@ -159,25 +193,55 @@ BOOL WinReleasePS(HPS hps) { return closeSpace(hps); }
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
   WindowPtr w = find(hwnd);
   if (!w || !w->widget) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinInvalidateRect(hwnd, prcl, fIncludeChildren));
   int height = w->widget->height();
-  QRect r = prcl != nullptr ? toQt(*prcl, height) : QRect();
+  QRect r = prcl != nullptr ? toQt(*prcl, height) : w->widget->rect();
   if (w->inPaint) {
     // Invalidated while its paint is in progress: the paint now covers that area as well.
-    w->paintRect = r.isNull() ? w->widget->rect() : (w->paintRect | r);
+    w->paintRect |= r;
     return TRUE;
   }
-  requestUpdate(w, r);
-  if (fIncludeChildren && isGuiThread()) {
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    w->invalid |= r;
+  }
+  w->widget->update(r);
+  if (fIncludeChildren) {
     for (QWidget* c : w->widget->findChildren<QWidget*>()) c->update();
   }
   return TRUE;
+}
+
+BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL) {
+  WindowPtr w = find(hwnd);
+  if (!w || !w->widget) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinValidateRect(hwnd, prcl, FALSE));
+  QRect r = prcl != nullptr ? toQt(*prcl, w->widget->height()) : w->widget->rect();
+  std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+  w->invalid -= r;
+  return TRUE;
+}
+
+BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
+  WindowPtr w = find(hwnd);
+  if (!w || !w->widget || prcl == nullptr) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinQueryUpdateRect(hwnd, prcl));
+  QRect r;
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    r = w->inPaint ? w->paintRect : w->invalid.boundingRect();
+  }
+  *prcl = toPm(r, w->widget->height());
+  if (r.isEmpty()) *prcl = RECTL{0, 0, 0, 0};
+  return r.isEmpty() ? FALSE : TRUE;
 }
 
 BOOL WinInvalidateRegion(HWND hwnd, HRGN, BOOL fIncludeChildren) { return WinInvalidateRect(hwnd, nullptr, fIncludeChildren); }
 
 BOOL WinUpdateWindow(HWND hwnd) {
   WindowPtr w = find(hwnd);
-  if (!w || !w->widget || !isGuiThread()) return FALSE;
+  if (!w || !w->widget) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinUpdateWindow(hwnd));
   w->widget->repaint();
   return TRUE;
 }
@@ -185,16 +249,22 @@ BOOL WinUpdateWindow(HWND hwnd) {
 BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
   PresentationSpace* ps = space(hps);
   if (ps == nullptr || prcl == nullptr) return FALSE;
-  ps->painter.fillRect(toQt(*prcl, ps->w->surface.height()), colorOf(lColor, true));
-  return TRUE;
+  RECTL rcl = *prcl;
+  QColor c = colorOf(lColor, true, ps->rgbMode);
+  return drawOnSurface(ps, [&](QPainter& p, int height) {
+    QRect r = toQt(rcl, height);
+    p.fillRect(r, c);
+    return r;
+  }) ? TRUE : FALSE;
 }
 
 LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd) {
   PresentationSpace* ps = space(hps);
   if (ps == nullptr || prcl == nullptr || lpchText == nullptr) return 0;
   QString text = cchText < 0 ? QString::fromLatin1(lpchText) : QString::fromLatin1(lpchText, (qsizetype)cchText);
-  QRect r = toQt(*prcl, ps->w->surface.height());
-  if (flCmd & DT_ERASERECT) ps->painter.fillRect(r, colorOf(clrBack == CLR_DEFAULT ? ps->back : clrBack, true));
+  RECTL rcl = *prcl;
+  QColor back = colorOf(clrBack == CLR_DEFAULT ? ps->back : clrBack, true, ps->rgbMode);
+  QColor fore = colorOf(clrFore == CLR_DEFAULT ? ps->color : clrFore, false, ps->rgbMode);
   int align = Qt::AlignLeft;
   if (flCmd & DT_CENTER) align = Qt::AlignHCenter;
   else if (flCmd & DT_RIGHT) align = Qt::AlignRight;
@@ -202,8 +272,13 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   else if (flCmd & DT_BOTTOM) align |= Qt::AlignBottom;
   else align |= Qt::AlignTop;
   if (flCmd & DT_WORDBREAK) align |= Qt::TextWordWrap;
-  ps->painter.setPen(colorOf(clrFore == CLR_DEFAULT ? ps->color : clrFore, false));
-  ps->painter.drawText(r, align, text);
+  drawOnSurface(ps, [&](QPainter& p, int height) {
+    QRect r = toQt(rcl, height);
+    if (flCmd & DT_ERASERECT) p.fillRect(r, back);
+    p.setPen(fore);
+    p.drawText(r, align, text);
+    return r;
+  });
   return (LONG)text.size();
 }
 
@@ -236,10 +311,15 @@ BOOL GpiMove(HPS hps, PPOINTL pptl) {
 LONG GpiLine(HPS hps, PPOINTL pptl) {
   PresentationSpace* ps = space(hps);
   if (ps == nullptr || pptl == nullptr) return GPI_ERROR;
-  int h = ps->w->surface.height();
-  ps->painter.setPen(colorOf(ps->color, false));
-  ps->painter.drawLine(QPoint((int)ps->pos.x, (int)(h - 1 - ps->pos.y)), QPoint((int)pptl->x, (int)(h - 1 - pptl->y)));
-  ps->pos = *pptl;
+  POINTL from = ps->pos, to = *pptl;
+  QColor c = colorOf(ps->color, false, ps->rgbMode);
+  drawOnSurface(ps, [&](QPainter& p, int h) {
+    QPoint a((int)from.x, (int)(h - 1 - from.y)), b((int)to.x, (int)(h - 1 - to.y));
+    p.setPen(c);
+    p.drawLine(a, b);
+    return QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
+  });
+  ps->pos = to;
   return GPI_OK;
 }
 
@@ -254,17 +334,26 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   PresentationSpace* ps = space(hps);
   if (ps == nullptr || pchString == nullptr || lCount < 0) return GPI_ERROR;
   QString text = QString::fromLatin1(pchString, (qsizetype)lCount);
-  int h = ps->w->surface.height();
-  ps->painter.setPen(colorOf(ps->color, false));
-  // The point is the start of the baseline.
-  ps->painter.drawText(QPoint((int)ps->pos.x, (int)(h - ps->pos.y)), text);
-  ps->pos.x += ps->painter.fontMetrics().horizontalAdvance(text);
+  QColor c = colorOf(ps->color, false, ps->rgbMode);
+  POINTL at = ps->pos;
+  int advance = 0;
+  drawOnSurface(ps, [&](QPainter& p, int h) {
+    p.setPen(c);
+    // The point is the start of the baseline.
+    QPoint base((int)at.x, (int)(h - at.y));
+    p.drawText(base, text);
+    QFontMetrics fm = p.fontMetrics();
+    advance = fm.horizontalAdvance(text);
+    return QRect(base.x(), base.y() - fm.ascent(), advance + 1, fm.height());
+  });
+  ps->pos.x += advance;
   return GPI_OK;
 }
 
 LONG GpiQueryPel(HPS hps, PPOINTL pptl) {
   PresentationSpace* ps = space(hps);
   if (ps == nullptr || pptl == nullptr) return -1;
+  std::lock_guard<std::recursive_mutex> g(ps->w->surfaceLock);
   const QImage& s = ps->w->surface;
   int x = (int)pptl->x, y = (int)(s.height() - 1 - pptl->y);
   if (x < 0 || y < 0 || x >= s.width() || y >= s.height()) return -1;

@@ -113,7 +113,10 @@ LONG WinLoadMessage(HAB hab, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer)
 
 // ---- painting -------------------------------------------------------------------------------------
 // Every window with a procedure of its own paints into a surface with the origin at the bottom left;
-// the window thread shows it. WinBeginPaint gives the update rectangle; WinGetPS paints at any time.
+// the window thread shows it. WinBeginPaint gives the update rectangle; WinGetPS paints at any time,
+// from any thread. Each drawing call locks the surface for its own length only, so a presentation
+// space may be kept for a long time by another thread without blanking the window or holding up
+// WinBeginPaint.
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
 BOOL WinEndPaint(HPS hps);
@@ -121,6 +124,10 @@ HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinInvalidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeChildren);
+// The area still to be painted (inside WM_PAINT: the paint's area); FALSE when it is empty.
+BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
+// Takes the area out of what is still to be painted.
+BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 BOOL WinUpdateWindow(HWND hwnd);
 BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor);
 // Text in a rectangle with DT_* alignment; colours CLR_* (CLR_DEFAULT: the current ones).

@@ -2,7 +2,10 @@
 // the toolkit helpers shared by its source files. Private to pm/; includes the toolkit.
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -98,11 +101,16 @@ struct Window {
   // menus
   std::vector<MenuEntry> items;
   HWND menuFrame = 0;     // the frame whose commands the menu sends
-  // surfaces
-  std::recursive_mutex surfaceLock;  // held while a presentation space draws into the surface
+  // surfaces: drawn into by presentation spaces from any thread, one call at a time; the
+  // window thread shows the changed areas
+  std::recursive_mutex surfaceLock;  // held for the length of one drawing call
   QImage surface;
+  QRegion invalid;        // toolkit coordinates still to be painted by WM_PAINT
   QRect paintRect;        // toolkit coordinates of the paint in progress
   bool inPaint = false;
+  QRect toPresent;        // changed by drawing, not yet shown (under surfaceLock)
+  bool presentPosted = false;
+  QFont font;             // the font text is drawn in (taken on the window thread)
 };
 
 typedef std::shared_ptr<Window> WindowPtr;
@@ -178,6 +186,30 @@ void setWidgetText(Window& w);
 std::string widgetText(const Window& w);
 void sendPaint(const WindowPtr& w, const QRect& rect);
 void surfaceResized(Window& w, const QSize& size);
+void invalidateAll(Window& w);
+
+// ---- presentation spaces (paint.cpp): state only; each drawing call locks the surface ----
+struct PresentationSpace {
+  WindowPtr w;
+  LONG color = CLR_DEFAULT;
+  LONG back = CLR_DEFAULT;
+  POINTL pos{0, 0};
+  bool fromBeginPaint = false;
+  QRect clip;             // toolkit coordinates; null: the whole surface
+  QFont font;
+  bool rgbMode = false;   // colours are 0xRRGGBB values (GpiCreateLogColorTable LCOLF_RGB)
+  HPAL hpal = 0;          // the palette selected into it
+};
+PresentationSpace* space(HPS hps);
+QColor colorOf(LONG c, bool background, bool rgbMode);
+QRect toQt(const RECTL& r, int height);
+RECTL toPm(const QRect& r, int height);
+// Runs one drawing call on the space's surface under its lock: `draw` gets a painter clipped to
+// the space and the surface height, and returns the area it changed (toolkit coordinates),
+// which the window thread then shows. False when the space has no surface.
+bool drawOnSurface(PresentationSpace* ps, const std::function<QRect(QPainter&, int)>& draw);
+// Marks an area of the surface as changed: shown by the window thread soon.
+void presentArea(const WindowPtr& w, const QRect& r);
 QIcon programIcon(ULONG id);
 const ACCELRES* findAccel(ULONG id);
 const MENURES* findMenu(ULONG id);

@@ -160,6 +160,7 @@ class SurfaceWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 };
@@ -169,18 +170,28 @@ class SurfaceWidget : public QWidget {
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShowEvent>
 
+// Areas invalidated by the program, by a resize or by showing get WM_PAINT first; then the
+// surface is shown. A surface that other threads draw into is shown as it stands, never blanked.
 void pmi::SurfaceWidget::paintEvent(QPaintEvent* e) {
   WindowPtr w = fromWidget(this);
   if (!w || w->widget != this) return;
-  sendPaint(w, e->rect());
-  std::unique_lock<std::recursive_mutex> g(w->surfaceLock, std::try_to_lock);
-  if (!g.owns_lock()) {
-    // Another thread is drawing: its WinReleasePS asks for this paint again.
-    return;
+  QRegion need;
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    need = w->invalid & e->region();
+    w->invalid -= need;
   }
+  if (!need.isEmpty()) sendPaint(w, need.boundingRect());
+  std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
   QPainter p(this);
   if (!w->surface.isNull()) p.drawImage(e->rect(), w->surface, e->rect());
+}
+
+void pmi::SurfaceWidget::showEvent(QShowEvent*) {
+  WindowPtr w = fromWidget(this);
+  if (w && w->widget == this) invalidateAll(*w);
 }
 
 void pmi::SurfaceWidget::resizeEvent(QResizeEvent* e) {

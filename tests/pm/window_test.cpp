@@ -3,6 +3,7 @@
 // coordinates, painting with the origin at the bottom left, ids, texts and destruction order.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -195,6 +196,37 @@ TEST_F(Windows, AnotherThreadPaintsAndTheWindowThreadShowsIt) {
   PmProcessPending();
   EXPECT_EQ(PmQueryWindowPel(w, 80, 80), PM_RGB(0, 128, 0));
   EXPECT_EQ(PmQueryWindowPel(w, 80, 95), PM_RGB(255, 255, 255));
+  WinDestroyWindow(w);
+}
+
+TEST_F(Windows, ASpaceKeptByAnotherThreadNeitherBlanksTheWindowNorHoldsUpItsPaint) {
+  WinRegisterClass(0, "pmtest.paint", PaintWP, CS_SIZEREDRAW, 0);
+  HWND w = WinCreateWindow(HWND_DESKTOP, "pmtest.paint", "paint", WS_VISIBLE, 30, 30, 200, 120, 0, HWND_TOP, 5,
+                           nullptr, nullptr);
+  ASSERT_NE(w, NULLHANDLE);
+  PmProcessPending();
+  std::atomic<int> step{0};
+  std::thread painter([w, &step] {
+    HPS hps = WinGetPS(w);  // kept for the whole life of the thread
+    RECTL band = {0, 70, 200, 90};
+    WinFillRect(hps, &band, CLR_DARKGREEN);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    RECTL low = {100, 20, 200, 40};
+    WinFillRect(hps, &low, CLR_DARKRED);
+    WinReleasePS(hps);
+  });
+  while (step != 1) std::this_thread::yield();
+  // While the other thread holds its space, the window thread repaints (WinBeginPaint) ...
+  WinInvalidateRect(w, nullptr, FALSE);
+  PmProcessPending();
+  EXPECT_EQ(PmQueryWindowPel(w, 2, 2), PM_RGB(0, 0, 0));  // its own paint went through
+  step = 2;
+  painter.join();
+  PmProcessPending();
+  // ... and what the other thread draws afterwards shows, beside the window thread's paint.
+  EXPECT_EQ(PmQueryWindowPel(w, 150, 30), PM_RGB(128, 0, 0));
+  EXPECT_EQ(PmQueryWindowPel(w, 2, 2), PM_RGB(0, 0, 0));
   WinDestroyWindow(w);
 }
 
