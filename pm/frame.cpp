@@ -255,7 +255,17 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// The title bar's text is the frame's title.
 MRESULT EXPENTRY TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  WindowPtr t = find(hwnd);
+  WindowPtr f = t ? find(t->parent) : WindowPtr();
+  if (f && f->kind != K_FRAME) f = find(t->owner);
+  if (msg == WM_SETWINDOWPARAMS && f) {
+    f->text = t->text;
+    if (f->widget) f->widget->setWindowTitle(fromPm(f->text));
+    return MRFROMLONG(TRUE);
+  }
+  if (msg == WM_QUERYWINDOWPARAMS) return answerTextQuery(mp1, f ? f->text : t ? t->text : std::string());
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

@@ -40,6 +40,9 @@ enum Kind {
   K_ENTRY,
   K_BUTTON,
   K_STATIC,
+  K_SCROLLBAR,
+  K_SLIDER,
+  K_COMBOBOX,
 };
 
 // A message sent from another thread (or a call that must run on the window's thread): queued
@@ -176,14 +179,30 @@ std::string toPm(const QString& s);
 QString mnemonicText(PCSZ s);           // "~" marks the mnemonic; "\t" starts the accelerator text
 LONG copyOut(const std::string& s, LONG cchMax, char* buf);  // bounded copy with NUL; the length copied
 
-// ---- controls (controls.cpp), frames and menus (frame.cpp), dialogs (dialog.cpp) ----
+// ---- controls (controls.cpp and a file per class, ctl_*.cpp) ----
+// One control class: its name, its procedure (which implements the class's messages, its texts
+// through WM_SETWINDOWPARAMS and WM_QUERYWINDOWPARAMS among them) and the making of its widget.
+struct ControlClass {
+  PCSZ name;
+  Kind kind;
+  PFNWP proc;
+  QWidget* (*create)(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
+};
+extern const ControlClass kListBoxClass, kMleClass, kEntryClass, kButtonClass, kStaticClass;
+extern const ControlClass kScrollBarClass, kSliderClass, kComboBoxClass;
+const ControlClass* findControlClass(PCSZ cls);
 bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
+// WM_CONTROL with the control's id and `code` to its owner (its parent when it has none);
+// mp2 is `data`, or the control's handle when that is 0.
+void notifyOwner(HWND hwnd, USHORT code, MPARAM data = 0);
+// Answers WM_QUERYWINDOWPARAMS (mp1 a WNDPARAMS) with `text`.
+MRESULT answerTextQuery(MPARAM mp1, const std::string& text);
+
+// ---- frames and menus (frame.cpp), dialogs (dialog.cpp) ----
 MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PFNWP builtinProc(PCSZ cls, Kind* kind);
-void setWidgetText(Window& w);
-std::string widgetText(const Window& w);
 void sendPaint(const WindowPtr& w, const QRect& rect);
 void surfaceResized(Window& w, const QSize& size);
 void invalidateAll(Window& w);

@@ -497,7 +497,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   if (!w) return FALSE;
   PM_ON_WINDOW_THREAD(w, WinSetWindowText(hwnd, pszText));
   w->text = pszText != nullptr ? pszText : "";
-  setWidgetText(*w);
+  WNDPARAMS wp{WPM_TEXT, (ULONG)w->text.size(), (PSZ)w->text.c_str()};
+  WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0);
   return TRUE;
 }
 
@@ -508,13 +509,20 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
     return 0;
   }
   PM_ON_WINDOW_THREAD(w, WinQueryWindowText(hwnd, cchBufferMax, pchBuffer));
-  return copyOut(widgetText(*w), cchBufferMax, pchBuffer);
+  if (pchBuffer == nullptr || cchBufferMax <= 0) return 0;
+  pchBuffer[0] = '\0';
+  WNDPARAMS wp{WPM_TEXT, (ULONG)cchBufferMax, pchBuffer};
+  WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
+  return (LONG)wp.cchText;
 }
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
   WindowPtr w = find(hwnd);
   if (w) PM_ON_WINDOW_THREAD(w, WinQueryWindowTextLength(hwnd));
-  return w ? (LONG)widgetText(*w).size() : 0;
+  if (!w) return 0;
+  WNDPARAMS wp{WPM_CCHTEXT, 0, nullptr};
+  WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
+  return (LONG)wp.cchText;
 }
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
@@ -608,6 +616,12 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_ERASEBACKGROUND:
       return MRFROMLONG(FALSE);
+    case WM_SETWINDOWPARAMS:
+      // Top-level windows show their text as the window title.
+      if (w->widget && w->widget->isWindow()) w->widget->setWindowTitle(fromPm(w->text));
+      return MRFROMLONG(TRUE);
+    case WM_QUERYWINDOWPARAMS:
+      return answerTextQuery(mp1, w->text);
     case WM_CHAR:
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:

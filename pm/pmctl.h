@@ -1,0 +1,180 @@
+// pmctl.h: the control classes' styles, messages and notification codes -- buttons, static texts,
+// entry fields, list boxes, multi-line entry fields and menus.
+#pragma once
+
+#include "pm/pmdef.h"
+
+// ---- push buttons, static texts, entry fields -----------------------------------------------------
+
+inline constexpr ULONG BS_PUSHBUTTON = 0x0000;
+inline constexpr ULONG BS_CHECKBOX = 0x0001;
+inline constexpr ULONG BS_AUTOCHECKBOX = 0x0002;
+inline constexpr ULONG BS_RADIOBUTTON = 0x0003;
+inline constexpr ULONG BS_AUTORADIOBUTTON = 0x0004;
+inline constexpr ULONG BS_DEFAULT = 0x0400;
+inline constexpr ULONG BS_NOPOINTERFOCUS = 0x0800;
+inline constexpr ULONG BM_CLICK = 0x0120;  // presses the button (as a click would)
+inline constexpr ULONG BM_QUERYCHECK = 0x0124;  // 0 or 1
+inline constexpr ULONG BM_SETCHECK = 0x0125;  // mp1 MPFROMSHORT(0 or 1); returns the old state
+inline constexpr ULONG BM_SETDEFAULT = 0x0126;  // mp1 BOOL
+inline constexpr USHORT BN_CLICKED = 1;
+inline constexpr USHORT BN_DBLCLICKED = 2;
+
+// Static texts: one of SS_TEXT, SS_GROUPBOX, SS_ICON, SS_HALFTONERECT, combined with DT_* for text.
+inline constexpr ULONG SS_TEXT = 0x0001;
+inline constexpr ULONG SS_GROUPBOX = 0x0002;
+inline constexpr ULONG SS_ICON = 0x0003;
+inline constexpr ULONG SS_HALFTONERECT = 0x0004;
+
+// Text drawing and static text alignment.
+inline constexpr ULONG DT_LEFT = 0x0000;
+inline constexpr ULONG DT_CENTER = 0x0100;
+inline constexpr ULONG DT_RIGHT = 0x0200;
+inline constexpr ULONG DT_TOP = 0x0000;
+inline constexpr ULONG DT_VCENTER = 0x0400;
+inline constexpr ULONG DT_BOTTOM = 0x0800;
+inline constexpr ULONG DT_MNEMONIC = 0x2000;
+inline constexpr ULONG DT_WORDBREAK = 0x4000;
+inline constexpr ULONG DT_ERASERECT = 0x8000;
+
+// Entry fields (single line).
+inline constexpr ULONG ES_LEFT = 0x0000;
+inline constexpr ULONG ES_CENTER = 0x0001;
+inline constexpr ULONG ES_RIGHT = 0x0002;
+inline constexpr ULONG ES_AUTOSCROLL = 0x0004;
+inline constexpr ULONG ES_MARGIN = 0x0008;
+inline constexpr ULONG ES_READONLY = 0x0040;
+inline constexpr ULONG ES_UNREADABLE = 0x0100;
+inline constexpr ULONG EM_QUERYCHANGED = 0x0140;
+inline constexpr ULONG EM_QUERYSEL = 0x0141;
+inline constexpr ULONG EM_SETSEL = 0x0142;  // mp1 MPFROM2SHORT(first, last)
+inline constexpr ULONG EM_SETTEXTLIMIT = 0x0143;  // mp1 MPFROMSHORT(limit)
+inline constexpr ULONG EM_SETREADONLY = 0x0144;
+inline constexpr USHORT EN_SETFOCUS = 1;
+inline constexpr USHORT EN_KILLFOCUS = 2;
+inline constexpr USHORT EN_CHANGE = 4;
+
+// ---- list boxes -----------------------------------------------------------------------------------
+
+inline constexpr ULONG LS_MULTIPLESEL = 0x0001;
+inline constexpr ULONG LS_OWNERDRAW = 0x0002;
+inline constexpr ULONG LS_NOADJUSTPOS = 0x0004;
+inline constexpr ULONG LS_HORZSCROLL = 0x0008;
+inline constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;  // returns the number of lines
+inline constexpr ULONG LM_INSERTITEM = 0x0161;  // mp1 MPFROMSHORT(index, LIT_END, LIT_SORTASCENDING), mp2 text; the index
+inline constexpr ULONG LM_SETTOPINDEX = 0x0162;  // mp1 MPFROMSHORT(index)
+inline constexpr ULONG LM_DELETEITEM = 0x0163;  // mp1 MPFROMSHORT(index); returns the lines left
+inline constexpr ULONG LM_SELECTITEM = 0x0164;  // mp1 MPFROMSHORT(index or LIT_NONE), mp2 BOOL select
+inline constexpr ULONG LM_QUERYSELECTION = 0x0165;  // mp1 MPFROMSHORT(LIT_FIRST or a previous index); LIT_NONE when none
+inline constexpr ULONG LM_SETITEMTEXT = 0x0166;  // mp1 MPFROMSHORT(index), mp2 text
+inline constexpr ULONG LM_QUERYITEMTEXTLENGTH = 0x0167;  // mp1 MPFROMSHORT(index)
+inline constexpr ULONG LM_QUERYITEMTEXT = 0x0168;  // mp1 MPFROM2SHORT(index, buffer size), mp2 buffer; the length copied
+inline constexpr ULONG LM_SETITEMHANDLE = 0x0169;
+inline constexpr ULONG LM_QUERYITEMHANDLE = 0x016a;
+inline constexpr ULONG LM_SEARCHSTRING = 0x016b;  // mp1 MPFROM2SHORT(LSS_*, start or LIT_FIRST), mp2 text
+inline constexpr ULONG LM_QUERYTOPINDEX = 0x016d;
+inline constexpr ULONG LM_DELETEALL = 0x016e;
+inline constexpr SHORT LIT_END = -1;
+inline constexpr SHORT LIT_FIRST = -1;
+inline constexpr SHORT LIT_NONE = -1;
+inline constexpr SHORT LIT_SORTASCENDING = -2;
+inline constexpr SHORT LIT_MEMERROR = -2;
+inline constexpr SHORT LIT_SORTDESCENDING = -3;
+inline constexpr SHORT LIT_ERROR = -3;
+inline constexpr USHORT LSS_SUBSTRING = 0x0001;
+inline constexpr USHORT LSS_PREFIX = 0x0002;
+inline constexpr USHORT LSS_CASESENSITIVE = 0x0004;
+inline constexpr USHORT LN_SELECT = 1;
+inline constexpr USHORT LN_SETFOCUS = 2;
+inline constexpr USHORT LN_KILLFOCUS = 3;
+inline constexpr USHORT LN_SCROLL = 4;
+inline constexpr USHORT LN_ENTER = 5;
+
+// ---- multi-line entry fields ----------------------------------------------------------------------
+
+typedef LONG IPT;  // insertion point: a character offset
+typedef IPT* PIPT;
+
+inline constexpr ULONG MLS_WORDWRAP = 0x0001;
+inline constexpr ULONG MLS_BORDER = 0x0002;
+inline constexpr ULONG MLS_VSCROLL = 0x0004;
+inline constexpr ULONG MLS_HSCROLL = 0x0008;
+inline constexpr ULONG MLS_READONLY = 0x0010;
+inline constexpr ULONG MLS_IGNORETAB = 0x0020;
+// The text of a field is 8-bit (one byte per character, ISO 8859-1); a line end is one "\n".
+inline constexpr ULONG MLM_SETTEXTLIMIT = 0x01b0;  // mp1 MPFROMLONG(limit in characters)
+inline constexpr ULONG MLM_QUERYTEXTLIMIT = 0x01b1;
+inline constexpr ULONG MLM_QUERYCHANGED = 0x01b2;
+inline constexpr ULONG MLM_SETCHANGED = 0x01b3;  // mp1 BOOL
+inline constexpr ULONG MLM_SETREADONLY = 0x01b4;  // mp1 BOOL
+inline constexpr ULONG MLM_QUERYREADONLY = 0x01b5;
+inline constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01b6;  // the number of characters
+inline constexpr ULONG MLM_SETIMPORTEXPORT = 0x01b7;  // mp1 buffer, mp2 MPFROMLONG(size): the transfer buffer
+inline constexpr ULONG MLM_IMPORT = 0x01b8;  // mp1 PIPT where (advanced; -1: at the end), mp2 MPFROMLONG(bytes in buffer)
+inline constexpr ULONG MLM_EXPORT = 0x01b9;  // mp1 PIPT from (advanced), mp2 PULONG count (reduced); the bytes copied
+inline constexpr ULONG MLM_DELETE = 0x01ba;  // mp1 MPFROMLONG(from), mp2 MPFROMLONG(count)
+inline constexpr ULONG MLM_INSERT = 0x01bb;  // mp1 text: replaces the selection / inserts at the cursor
+inline constexpr ULONG MLM_SETSEL = 0x01bc;  // mp1 MPFROMLONG(anchor), mp2 MPFROMLONG(cursor)
+inline constexpr ULONG MLM_QUERYSEL = 0x01bd;  // mp1 MPFROMSHORT(MLFQS_*)
+inline constexpr ULONG MLM_RESETUNDO = 0x01be;
+inline constexpr USHORT MLFQS_MINMAXSEL = 0;
+inline constexpr USHORT MLFQS_MINSEL = 1;
+inline constexpr USHORT MLFQS_MAXSEL = 2;
+inline constexpr USHORT MLFQS_ANCHORSEL = 3;
+inline constexpr USHORT MLFQS_CURSORSEL = 4;
+inline constexpr USHORT MLN_CHANGE = 1;
+inline constexpr USHORT MLN_SETFOCUS = 2;
+inline constexpr USHORT MLN_KILLFOCUS = 3;
+inline constexpr USHORT MLN_OVERFLOW = 4;
+
+// ---- menus ----------------------------------------------------------------------------------------
+
+typedef struct _MENUITEM {
+  SHORT iPosition;     // position in its menu, or MIT_END
+  USHORT afStyle;      // MIS_*
+  USHORT afAttribute;  // MIA_*
+  USHORT id;
+  HWND hwndSubMenu;    // its submenu window, or NULLHANDLE
+  ULONG hItem;
+} MENUITEM, *PMENUITEM;
+
+inline constexpr ULONG MM_INSERTITEM = 0x0180;  // mp1 PMENUITEM, mp2 text; returns the position or MIT_ERROR
+inline constexpr ULONG MM_DELETEITEM = 0x0181;  // mp1 MPFROM2SHORT(id, include submenus)
+inline constexpr ULONG MM_QUERYITEM = 0x0182;  // mp1 MPFROM2SHORT(id, include submenus), mp2 PMENUITEM; BOOL
+inline constexpr ULONG MM_SETITEM = 0x0183;
+inline constexpr ULONG MM_QUERYITEMCOUNT = 0x0184;
+inline constexpr ULONG MM_QUERYITEMTEXT = 0x018b;  // mp1 MPFROM2SHORT(id, buffer size), mp2 buffer; the length
+inline constexpr ULONG MM_QUERYITEMTEXTLENGTH = 0x018c;
+inline constexpr ULONG MM_SETITEMTEXT = 0x018e;  // mp1 MPFROMSHORT(id), mp2 text
+inline constexpr ULONG MM_ITEMPOSITIONFROMID = 0x018f;  // mp1 MPFROM2SHORT(id, include submenus)
+inline constexpr ULONG MM_ITEMIDFROMPOSITION = 0x0190;  // mp1 MPFROMSHORT(position); MIT_ERROR when none
+inline constexpr ULONG MM_QUERYITEMATTR = 0x0191;  // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROMSHORT(mask)
+inline constexpr ULONG MM_SETITEMATTR = 0x0192;  // mp1 MPFROM2SHORT(id, include submenus), mp2 MPFROM2SHORT(mask, data)
+inline constexpr ULONG MM_ISITEMVALID = 0x0193;
+inline constexpr SHORT MIT_END = -1;
+inline constexpr SHORT MIT_NONE = -1;
+inline constexpr SHORT MIT_MEMERROR = -1;
+inline constexpr SHORT MIT_ERROR = -1;
+inline constexpr SHORT MIT_FIRST = -2;
+inline constexpr SHORT MIT_LAST = -3;
+inline constexpr USHORT MIS_TEXT = 0x0001;
+inline constexpr USHORT MIS_SEPARATOR = 0x0004;
+inline constexpr USHORT MIS_SUBMENU = 0x0010;
+inline constexpr USHORT MIS_SYSCOMMAND = 0x0040;
+inline constexpr USHORT MIS_HELP = 0x0080;
+inline constexpr USHORT MIS_STATIC = 0x0100;
+inline constexpr USHORT MIS_BREAK = 0x0400;
+inline constexpr USHORT MIA_NODISMISS = 0x0020;
+inline constexpr USHORT MIA_FRAMED = 0x1000;
+inline constexpr USHORT MIA_CHECKED = 0x2000;
+inline constexpr USHORT MIA_DISABLED = 0x4000;
+inline constexpr USHORT MIA_HILITED = 0x8000;
+
+// System menu commands (WM_SYSCOMMAND). Items of the system menu with other ids send WM_COMMAND.
+inline constexpr USHORT SC_SIZE = 0x8000;
+inline constexpr USHORT SC_MOVE = 0x8001;
+inline constexpr USHORT SC_MINIMIZE = 0x8002;
+inline constexpr USHORT SC_MAXIMIZE = 0x8003;
+inline constexpr USHORT SC_CLOSE = 0x8004;
+inline constexpr USHORT SC_SYSMENU = 0x8007;
+inline constexpr USHORT SC_RESTORE = 0x8008;
