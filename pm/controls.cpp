@@ -54,7 +54,7 @@ namespace {
 
 // Every control class; a new class adds its record here and its file beside this one.
 const ControlClass* const kClasses[] = {
-    &kListBoxClass, &kMleClass, &kEntryClass, &kButtonClass, &kStaticClass,
+    &kListBoxClass, &kMleClass, &kEntryClass, &kButtonClass, &kStaticClass, &kScrollBarClass,
 };
 
 }  // namespace

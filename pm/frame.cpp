@@ -11,7 +11,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QToolButton>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+#include <QStyle>
 
 #include <cstring>
 
@@ -27,6 +28,10 @@ class FrameWidget : public QWidget {
   FrameWidget() : QWidget(nullptr) {}
 
  protected:
+  void resizeEvent(QResizeEvent*) override {
+    WindowPtr w = fromWidget(this);
+    if (w && w->widget == this) formatFrame(w);
+  }
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
     WindowPtr w = fromWidget(this);
@@ -141,7 +146,96 @@ const MENUDEF kSysItems[] = {
     {MIS_TEXT, 0, SC_CLOSE, "~Close\tAlt+F4", nullptr, 0},
 };
 
+Qt::WindowFlags frameWindowFlags(ULONG fl, bool bare) {
+  if (bare) return Qt::Window | Qt::FramelessWindowHint;
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  if (fl & FCF_SYSMENU) flags |= Qt::WindowSystemMenuHint;
+  if (fl & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
+  if (fl & FCF_MAXBUTTON) flags |= Qt::WindowMaximizeButtonHint;
+  return flags;
+}
+
+// The system menu: a button at the left of the menu bar with the frame's icon, one item
+// (SC_SYSMENU) whose submenu holds the frame commands.
+void addSystemMenu(const WindowPtr& f, QMenuBar* bar, const QIcon& icon) {
+  auto* button = new QToolButton(bar);
+  button->setAutoRaise(true);
+  button->setPopupMode(QToolButton::InstantPopup);
+  if (!icon.isNull()) button->setIcon(icon);
+  else button->setText("-");
+  button->setToolTip("System menu");
+  auto* holder = new QMenu(f->widget);
+  HWND sys = buildMenu(f->hwnd, f->hwnd, FID_SYSMENU, nullptr, 0, holder);
+  WindowPtr sysRec = find(sys);
+  const MENUDEF top[] = {{MIS_SUBMENU | MIS_TEXT, 0, SC_SYSMENU, "", kSysItems, PM_COUNT(kSysItems)}};
+  addItems(sysRec, top, 1);
+  WindowPtr sub = find(sysRec->items[0].hwndSub);
+  if (sub) button->setMenu(qobject_cast<QMenu*>(sub->widget.data()));
+  bar->setCornerWidget(button, Qt::TopLeftCorner);
+  f->sysButton = button;
+}
+
+// The minimise and maximise buttons: the window system draws them; this window stands for them.
+MRESULT EXPENTRY MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 }  // namespace
+
+// The frame control `id` of frame `f` wherever it is now (on the frame, or parked on an object
+// window), or NULL.
+WindowPtr frameControl(const Window& f, ULONG id) {
+  for (auto& c : ownedBy(f.hwnd))
+    if (c->id == id) return c;
+  return WindowPtr();
+}
+
+bool onFrame(const Window& f, ULONG id) {
+  WindowPtr c = frameControl(f, id);
+  return c && c->parent == f.hwnd;
+}
+
+// The room the frame's controls take around the client: menu bar on top, horizontal scroll bar
+// at the bottom, vertical one at the right, each only while it is on the frame.
+void frameDecoration(const Window& f, LONG* top, LONG* bottom, LONG* right) {
+  *top = *bottom = *right = 0;
+  if (f.menuBar && (onFrame(f, FID_MENU) || onFrame(f, FID_SYSMENU))) *top = f.menuBar->sizeHint().height();
+  if (onFrame(f, FID_HORZSCROLL)) *bottom = scrollBarExtent();
+  if (onFrame(f, FID_VERTSCROLL)) *right = scrollBarExtent();
+}
+
+void formatFrame(const WindowPtr& f) {
+  QWidget* fw = f->widget;
+  if (fw == nullptr) return;
+  bool bare = !onFrame(*f, FID_TITLEBAR) && frameControl(*f, FID_TITLEBAR);
+  if (bare != f->bare) {
+    bool shown = fw->isVisible();
+    QRect g = fw->geometry();
+    f->bare = bare;
+    fw->setWindowFlags(frameWindowFlags(f->frameFlags, bare));
+    fw->setGeometry(g);
+    if (shown) fw->show();
+  }
+  LONG top, bottom, right;
+  frameDecoration(*f, &top, &bottom, &right);
+  int W = fw->width(), H = fw->height();
+  if (f->menuBar) {
+    f->menuBar->setVisible(top > 0);
+    if (top > 0) f->menuBar->setGeometry(0, 0, W, (int)top);
+    if (f->sysButton) f->sysButton->setVisible(onFrame(*f, FID_SYSMENU));
+  }
+  WindowPtr h = frameControl(*f, FID_HORZSCROLL), v = frameControl(*f, FID_VERTSCROLL);
+  if (h && h->widget) {
+    h->widget->setVisible(bottom > 0);
+    if (bottom > 0) h->widget->setGeometry(0, H - (int)bottom, W - (int)right, (int)bottom);
+  }
+  if (v && v->widget) {
+    v->widget->setVisible(right > 0);
+    if (right > 0) v->widget->setGeometry(W - (int)right, (int)top, (int)right, H - (int)top - (int)bottom);
+  }
+  WindowPtr c = find(f->client);
+  if (c && c->widget) c->widget->setGeometry(0, (int)top, std::max(0, W - (int)right), std::max(0, H - (int)top - (int)bottom));
+}
 
 HWND buildMenu(HWND frame, HWND parent, ULONG id, const MENUDEF* items, ULONG count, QWidget* host) {
   WindowPtr m = newWindow(K_MENU, WC_MENU, parent, frame, id, 0, MenuProc);
@@ -292,6 +386,13 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
       if (f->client != 0) return WinSendMsg(f->client, WM_CLOSE, mp1, mp2);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return f->client != 0 ? WinSendMsg(f->client, msg, mp1, mp2) : 0;
+    case WM_UPDATEFRAME:
+    case WM_FORMATFRAME:
+      formatFrame(f);
+      return MRFROMLONG(TRUE);
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
@@ -327,50 +428,34 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
   WindowPtr f = newWindow(K_FRAME, WC_FRAME, hwndParent == 0 ? HWND_DESKTOP : hwndParent, 0, 0,
                           flStyle & ~(ULONG)WS_VISIBLE, FrameProc);
   f->text = pszTitle != nullptr ? pszTitle : "";
+  f->frameFlags = fl;
   auto* fw = new FrameWidget;
   attachWidget(f, fw);
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-  if (fl & FCF_SYSMENU) flags |= Qt::WindowSystemMenuHint;
-  if (fl & FCF_MINBUTTON) flags |= Qt::WindowMinimizeButtonHint;
-  if (fl & FCF_MAXBUTTON) flags |= Qt::WindowMaximizeButtonHint;
-  fw->setWindowFlags(flags);
+  fw->setWindowFlags(frameWindowFlags(fl, false));
   fw->setWindowTitle(fromPm(f->text));
-  auto* layout = new QVBoxLayout(fw);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
 
   if (fl & FCF_TITLEBAR) newWindow(K_TITLEBAR, WC_TITLEBAR, f->hwnd, f->hwnd, FID_TITLEBAR, 0, TitleBarProc);
+  if (fl & FCF_MINMAX) newWindow(K_TITLEBAR, WC_TITLEBAR, f->hwnd, f->hwnd, FID_MINMAX, 0, MinMaxProc);
   QIcon icon = (fl & FCF_ICON) ? programIcon(idResources) : QIcon();
   if (!icon.isNull()) fw->setWindowIcon(icon);
   QMenuBar* bar = nullptr;
   if (fl & (FCF_MENU | FCF_SYSMENU)) {
     bar = new QMenuBar(fw);
     bar->setNativeMenuBar(false);
-    layout->setMenuBar(bar);
+    f->menuBar = bar;
   }
   if (fl & FCF_MENU) {
     const MENURES* m = findMenu(idResources);
     buildMenu(f->hwnd, f->hwnd, FID_MENU, m != nullptr ? m->pItems : nullptr, m != nullptr ? m->cItems : 0, bar);
   }
-  if (fl & FCF_SYSMENU) {
-    // The system menu: a button at the left of the menu bar with the frame's icon, one item
-    // (SC_SYSMENU) whose submenu holds the frame commands.
-    auto* button = new QToolButton(bar);
-    button->setAutoRaise(true);
-    button->setPopupMode(QToolButton::InstantPopup);
-    if (!icon.isNull()) button->setIcon(icon);
-    else button->setText("-");
-    button->setToolTip("System menu");
-    auto* holder = new QMenu(fw);
-    HWND sys = buildMenu(f->hwnd, f->hwnd, FID_SYSMENU, nullptr, 0, holder);
-    WindowPtr sysRec = find(sys);
-    const MENUDEF top[] = {{MIS_SUBMENU | MIS_TEXT, 0, SC_SYSMENU, "", kSysItems, PM_COUNT(kSysItems)}};
-    addItems(sysRec, top, 1);
-    WindowPtr sub = find(sysRec->items[0].hwndSub);
-    if (sub) button->setMenu(qobject_cast<QMenu*>(sub->widget.data()));
-    bar->setCornerWidget(button, Qt::TopLeftCorner);
-  }
+  if (fl & FCF_SYSMENU) addSystemMenu(f, bar, icon);
   if (fl & FCF_ACCELTABLE) f->accel = findAccel(idResources);
+  if (fl & FCF_HORZSCROLL)
+    WinCreateWindow(f->hwnd, WC_SCROLLBAR, nullptr, SBS_HORZ | WS_VISIBLE, 0, 0, 0, 0, f->hwnd, HWND_TOP,
+                    FID_HORZSCROLL, nullptr, nullptr);
+  if (fl & FCF_VERTSCROLL)
+    WinCreateWindow(f->hwnd, WC_SCROLLBAR, nullptr, SBS_VERT | WS_VISIBLE, 0, 0, 0, 0, f->hwnd, HWND_TOP,
+                    FID_VERTSCROLL, nullptr, nullptr);
 
   if (fl & FCF_SHELLPOSITION) {
     QScreen* s = QGuiApplication::primaryScreen();
@@ -386,11 +471,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
       return NULLHANDLE;
     }
     f->client = c;
-    WindowPtr cw = find(c);
-    if (cw && cw->widget) layout->addWidget(cw->widget, 1);
-  } else {
-    layout->addStretch(1);
   }
+  formatFrame(f);
   if (phwndClient != nullptr) *phwndClient = f->client;
   if (flStyle & WS_VISIBLE) WinShowWindow(f->hwnd, TRUE);
   return f->hwnd;

@@ -178,3 +178,25 @@ inline constexpr USHORT SC_MAXIMIZE = 0x8003;
 inline constexpr USHORT SC_CLOSE = 0x8004;
 inline constexpr USHORT SC_SYSMENU = 0x8007;
 inline constexpr USHORT SC_RESTORE = 0x8008;
+
+// ---- scroll bars ----------------------------------------------------------------------------------
+
+inline constexpr ULONG SBS_HORZ = 0x0000;
+inline constexpr ULONG SBS_VERT = 0x0001;
+inline constexpr ULONG SBM_SETSCROLLBAR = 0x01a0;  // mp1 MPFROMSHORT(position), mp2 MPFROM2SHORT(first, last)
+inline constexpr ULONG SBM_SETPOS = 0x01a1;  // mp1 MPFROMSHORT(position)
+inline constexpr ULONG SBM_QUERYPOS = 0x01a2;  // the position
+inline constexpr ULONG SBM_QUERYRANGE = 0x01a3;  // MRFROM2SHORT(first, last)
+inline constexpr ULONG SBM_SETTHUMBSIZE = 0x01a6;  // mp1 MPFROM2SHORT(visible, total)
+// Commands in the high half of WM_HSCROLL / WM_VSCROLL's mp2 (the position in the low half).
+inline constexpr USHORT SB_LINEUP = 1;
+inline constexpr USHORT SB_LINELEFT = 1;
+inline constexpr USHORT SB_LINEDOWN = 2;
+inline constexpr USHORT SB_LINERIGHT = 2;
+inline constexpr USHORT SB_PAGEUP = 3;
+inline constexpr USHORT SB_PAGELEFT = 3;
+inline constexpr USHORT SB_PAGEDOWN = 4;
+inline constexpr USHORT SB_PAGERIGHT = 4;
+inline constexpr USHORT SB_SLIDERTRACK = 5;
+inline constexpr USHORT SB_SLIDERPOSITION = 6;
+inline constexpr USHORT SB_ENDSCROLL = 7;

@@ -24,6 +24,7 @@
 
 class QEvent;
 class QMenu;
+class QMenuBar;
 
 namespace pmi {
 
@@ -92,6 +93,10 @@ struct Window {
   // frames
   HWND client = 0;
   const ACCELRES* accel = nullptr;
+  ULONG frameFlags = 0;   // the FCF_* it was made with
+  QPointer<QMenuBar> menuBar;
+  QPointer<QWidget> sysButton;
+  bool bare = false;      // shown without the window system's title bar and borders
   // dialogs
   bool dismissed = false;
   ULONG result = 0;
@@ -101,6 +106,8 @@ struct Window {
   char* ieBuf = nullptr;
   ULONG ieSize = 0;
   LONG textLimit = -1;
+  // scroll bars
+  LONG thumbVisible = 0, thumbTotal = 0;
   // menus
   std::vector<MenuEntry> items;
   HWND menuFrame = 0;     // the frame whose commands the menu sends
@@ -122,6 +129,7 @@ typedef std::shared_ptr<Window> WindowPtr;
 WindowPtr find(HWND hwnd);
 WindowPtr fromWidget(const QWidget* w);  // the nearest window record at or above the widget
 std::vector<WindowPtr> childrenOf(HWND hwnd);
+std::vector<WindowPtr> ownedBy(HWND hwnd);
 WindowPtr newWindow(Kind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style, PFNWP proc);
 void attachWidget(const WindowPtr& w, QWidget* widget);
 // The widget that holds the children of window `parent` (NULL for the desktop and object windows).
@@ -129,6 +137,9 @@ QWidget* containerOf(HWND parent);
 // Places the window's widget from its bottom-left position (x, y, cx, cy).
 void placeWidget(Window& w);
 void replaceChildren(HWND parent);
+// A frame control (title bar, menus, min/max, scroll bars, client) of a frame: placed by the
+// frame's formatting step, not by its own position.
+bool isFrameControl(const Window& w);
 
 // ---- queues (queue.cpp) ----
 bool isGuiThread();
@@ -189,7 +200,7 @@ struct ControlClass {
   QWidget* (*create)(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 };
 extern const ControlClass kListBoxClass, kMleClass, kEntryClass, kButtonClass, kStaticClass;
-extern const ControlClass kScrollBarClass, kSliderClass, kComboBoxClass;
+extern const ControlClass kScrollBarClass;
 const ControlClass* findControlClass(PCSZ cls);
 bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 // WM_CONTROL with the control's id and `code` to its owner (its parent when it has none);
@@ -200,6 +211,12 @@ MRESULT answerTextQuery(MPARAM mp1, const std::string& text);
 
 // ---- frames and menus (frame.cpp), dialogs (dialog.cpp) ----
 MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// The frame's formatting step: places the frame controls that are on the frame and the client;
+// without its title bar the frame is shown bare (full screen).
+void formatFrame(const WindowPtr& f);
+void frameDecoration(const Window& f, LONG* top, LONG* bottom, LONG* right);
+WindowPtr frameControl(const Window& f, ULONG id);
+int scrollBarExtent();
 MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PFNWP builtinProc(PCSZ cls, Kind* kind);

@@ -15,6 +15,9 @@
 #define WC_MLE ((PCSZ) "#pm.mle")
 #define WC_MENU ((PCSZ) "#pm.menu")
 #define WC_TITLEBAR ((PCSZ) "#pm.titlebar")
+#define WC_SCROLLBAR ((PCSZ) "#pm.scrollbar")
+#define WC_SLIDER ((PCSZ) "#pm.slider")
+#define WC_COMBOBOX ((PCSZ) "#pm.combobox")
 
 // Class styles (WinRegisterClass).
 inline constexpr ULONG CS_MOVENOTIFY = 0x0001;
@@ -101,6 +104,13 @@ inline constexpr ULONG SWP_RESTORE = 0x1000;
 // WinQuerySysValue.
 inline constexpr LONG SV_CXSCREEN = 20;
 inline constexpr LONG SV_CYSCREEN = 21;
+inline constexpr LONG SV_CXVSCROLL = 3;    // width of a vertical scroll bar
+inline constexpr LONG SV_CYHSCROLL = 4;    // height of a horizontal scroll bar
+inline constexpr LONG SV_CXSIZEBORDER = 12;
+inline constexpr LONG SV_CYSIZEBORDER = 13;
+inline constexpr LONG SV_CYTITLEBAR = 30;
+inline constexpr LONG SV_CYMENU = 31;
+inline constexpr LONG SV_CMOUSEBUTTONS = 43;
 
 // ---- accelerators ---------------------------------------------------------------------------------
 

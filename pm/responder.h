@@ -43,6 +43,9 @@ BOOL PmDoubleClick(HWND hwnd, LONG x, LONG y);
 // gets its WM_COMMAND (WM_SYSCOMMAND for system commands), posted. FALSE when there is no such
 // enabled item.
 BOOL PmSelectMenuItem(HWND hwndMenu, USHORT id);
+// Acts on scroll bar `hwnd` as the user would: SB_LINEUP/SB_LINEDOWN (the arrows),
+// SB_PAGEUP/SB_PAGEDOWN (the track). FALSE when it is no scroll bar.
+BOOL PmTriggerScrollBar(HWND hwnd, USHORT usCommand);
 // Handles every posted message and pending toolkit event of the calling thread without waiting
 // (WM_QUIT stays in the queue). Returns the number of messages dispatched.
 ULONG PmProcessPending(void);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVariant>
 
@@ -58,6 +59,16 @@ std::vector<WindowPtr> childrenOf(HWND hwnd) {
   return out;
 }
 
+std::vector<WindowPtr> ownedBy(HWND hwnd) {
+  std::lock_guard<std::recursive_mutex> g(gTableLock);
+  std::vector<WindowPtr> out;
+  for (auto& [h, w] : gWindows)
+    if (w->owner == hwnd) out.push_back(w);
+  return out;
+}
+
+int scrollBarExtent() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+
 WindowPtr newWindow(Kind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style, PFNWP proc) {
   auto w = std::make_shared<Window>();
   w->hwnd = gNextHandle++;
@@ -99,9 +110,15 @@ void placeWidget(Window& w) {
   w.widget->setGeometry((int)w.x, (int)(ph - w.y - w.cy), (int)std::max<LONG>(w.cx, 0), (int)std::max<LONG>(w.cy, 0));
 }
 
+bool isFrameControl(const Window& w) {
+  if (w.id < FID_SYSMENU || w.id > FID_CLIENT) return false;
+  WindowPtr o = find(w.owner);
+  return o && o->kind == K_FRAME;
+}
+
 void replaceChildren(HWND parent) {
   for (auto& c : childrenOf(parent))
-    if (c->widget && !c->widget->isWindow() && c->kind != K_MENU && c->id != FID_CLIENT) placeWidget(*c);
+    if (c->widget && !c->widget->isWindow() && c->kind != K_MENU && !isFrameControl(*c)) placeWidget(*c);
 }
 
 void destroyTimers(HWND hwnd) {
@@ -309,15 +326,22 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
   PM_ON_WINDOW_THREAD(w, WinSetParent(hwnd, hwndNewParent, fRedraw));
-  if (hwndNewParent == HWND_OBJECT || hwndNewParent == w->hwnd) return FALSE;
+  if (hwndNewParent == w->hwnd) return FALSE;
+  if (hwndNewParent == HWND_OBJECT) {
+    // Parked on the object window: out of sight, kept for its return.
+    w->parent = HWND_OBJECT;
+    if (w->widget && !w->widget->isWindow()) w->widget->hide();
+    return TRUE;
+  }
   QWidget* container = hwndNewParent == HWND_DESKTOP ? nullptr : containerOf(hwndNewParent);
   if (hwndNewParent != HWND_DESKTOP && container == nullptr) return FALSE;
   w->parent = hwndNewParent;
   if (w->widget) {
-    bool shown = w->widget->isVisible();
-    w->widget->setParent(container, container == nullptr ? Qt::Window : Qt::Widget);
-    placeWidget(*w);
-    if (shown) w->widget->show();
+    bool shown = w->widget->isVisible() || (w->style & WS_VISIBLE);
+    if (w->widget->parentWidget() != container)
+      w->widget->setParent(container, container == nullptr ? Qt::Window : Qt::Widget);
+    if (!isFrameControl(*w)) placeWidget(*w);
+    if (shown && w->kind != K_MENU) w->widget->show();
   }
   return TRUE;
 }
@@ -356,7 +380,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         w->y = (s != nullptr ? s->geometry().height() : 0) - q->y() - w->cy;
       }
       placeWidget(*w);
-    } else if (w->id != FID_CLIENT && w->kind != K_MENU) {
+    } else if (w->id != FID_CLIENT && w->kind != K_MENU && !isFrameControl(*w)) {
       placeWidget(*w);
     }
   }
@@ -421,18 +445,11 @@ BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient) {
   WindowPtr f = find(hwndFrame);
   if (!f || prcl == nullptr) return FALSE;
   PM_ON_WINDOW_THREAD(f, WinCalcFrameRect(hwndFrame, prcl, fClient));
-  if (!f->widget) return FALSE;
-  WindowPtr c = find(f->client);
-  LONG top = 0, bottom = 0, left = 0, right = 0;
-  if (c && c->widget) {
-    QRect cr = c->widget->geometry();
-    top = cr.y();
-    left = cr.x();
-    bottom = f->widget->height() - cr.y() - cr.height();
-    right = f->widget->width() - cr.x() - cr.width();
-  }
+  if (!f->widget || f->kind != K_FRAME) return FALSE;
+  // The frame controls on the frame now decide; the window system's own border lies outside.
+  LONG top, bottom, right;
+  frameDecoration(*f, &top, &bottom, &right);
   LONG s = fClient ? 1 : -1;
-  prcl->xLeft += s * left;
   prcl->xRight -= s * right;
   prcl->yBottom += s * bottom;
   prcl->yTop -= s * top;
@@ -574,9 +591,19 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
   PM_ON_GUI_THREAD(WinQuerySysValue(hwndDesktop, iSysValue));
   QScreen* s = QGuiApplication::primaryScreen();
   if (s == nullptr) return 0;
-  if (iSysValue == SV_CXSCREEN) return s->geometry().width();
-  if (iSysValue == SV_CYSCREEN) return s->geometry().height();
-  return 0;
+  switch (iSysValue) {
+    case SV_CXSCREEN: return s->geometry().width();
+    case SV_CYSCREEN: return s->geometry().height();
+    case SV_CXVSCROLL:
+    case SV_CYHSCROLL: return scrollBarExtent();
+    // The window system draws its borders outside the frame's own rectangle.
+    case SV_CXSIZEBORDER:
+    case SV_CYSIZEBORDER: return 0;
+    case SV_CYTITLEBAR: return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    case SV_CYMENU: return QApplication::style()->pixelMetric(QStyle::PM_MenuBarItemSpacing) + 22;
+    case SV_CMOUSEBUTTONS: return 3;
+    default: return 0;
+  }
 }
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {

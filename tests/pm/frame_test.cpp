@@ -185,3 +185,114 @@ TEST_F(Frames, StringAndMessageTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame with scroll bars: their formatting, detaching and re-attaching them, a frame without
+// its title bar and menus, and the bars' messages.
+class ScrollFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pmtest::start();
+    PmSetResources(&kResources);
+    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_HORZSCROLL |
+               FCF_VERTSCROLL | FCF_ACCELTABLE;
+    frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "pmtest.record", "Scroll Test", 0, NULLHANDLE, 1000, &client);
+    ASSERT_NE(frame, NULLHANDLE);
+    WinSetWindowPos(frame, HWND_TOP, 50, 50, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    PmProcessPending();
+    seen.clear();
+    hbar = WinWindowFromID(frame, FID_HORZSCROLL);
+    vbar = WinWindowFromID(frame, FID_VERTSCROLL);
+    ASSERT_NE(hbar, NULLHANDLE);
+    ASSERT_NE(vbar, NULLHANDLE);
+  }
+  void TearDown() override {
+    WinDestroyWindow(frame);
+    PmSetResources(nullptr);
+    PmProcessPending();
+  }
+  SWP posOf(HWND h) {
+    SWP swp;
+    WinQueryWindowPos(h, &swp);
+    return swp;
+  }
+  HWND frame = 0, client = 0, hbar = 0, vbar = 0;
+};
+
+TEST_F(ScrollFrames, BarsSitAtTheBottomAndRightAndDetachingGivesTheClientTheirRoom) {
+  LONG extent = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+  ASSERT_GT(extent, 0);
+  SWP c = posOf(client), h = posOf(hbar), v = posOf(vbar);
+  EXPECT_EQ(h.y, 0);
+  EXPECT_EQ(h.cy, extent);
+  EXPECT_EQ(c.y, extent);              // the client sits above the horizontal bar
+  EXPECT_EQ(v.x, 400 - extent);
+  EXPECT_EQ(c.cx, 400 - extent);       // and left of the vertical one
+  EXPECT_EQ(h.cx, 400 - extent);
+  RECTL r = {0, 0, 400, 300};
+  WinCalcFrameRect(frame, &r, TRUE);
+  EXPECT_EQ(r.xRight - r.xLeft, c.cx);
+  EXPECT_EQ(r.yTop - r.yBottom, c.cy);
+
+  WinSetParent(hbar, HWND_OBJECT, FALSE);
+  WinSetParent(vbar, HWND_OBJECT, FALSE);
+  WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_HORZSCROLL | FCF_VERTSCROLL), 0);
+  SWP c2 = posOf(client);
+  EXPECT_EQ(c2.y, 0);
+  EXPECT_EQ(c2.cx, 400);
+  EXPECT_EQ(c2.cy, c.cy + extent);
+  EXPECT_FALSE(WinIsWindowVisible(hbar));
+  r = {0, 0, 400, 300};
+  WinCalcFrameRect(frame, &r, TRUE);
+  EXPECT_EQ(r.yTop - r.yBottom, c2.cy);
+
+  WinSetParent(hbar, frame, FALSE);
+  WinSetParent(vbar, frame, FALSE);
+  WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_HORZSCROLL | FCF_VERTSCROLL), 0);
+  SWP c3 = posOf(client);
+  EXPECT_EQ(c3.cx, c.cx);
+  EXPECT_EQ(c3.cy, c.cy);
+  EXPECT_TRUE(WinIsWindowVisible(hbar));
+}
+
+TEST_F(ScrollFrames, WithoutTitleBarAndMenusTheClientCoversTheWholeFrame) {
+  SWP before = posOf(client);
+  HWND parts[] = {WinWindowFromID(frame, FID_TITLEBAR), WinWindowFromID(frame, FID_SYSMENU),
+                  WinWindowFromID(frame, FID_MENU), WinWindowFromID(frame, FID_MINMAX), hbar, vbar};
+  for (HWND p : parts) {
+    ASSERT_NE(p, NULLHANDLE);
+    WinSetParent(p, HWND_OBJECT, FALSE);
+  }
+  WinSendMsg(frame, WM_UPDATEFRAME, 0, 0);
+  SWP c = posOf(client);
+  EXPECT_EQ(c.cx, 400);
+  EXPECT_EQ(c.cy, 300);
+  EXPECT_GT(c.cy, before.cy);
+  // The parked controls are not the frame's children now, but they are still there.
+  EXPECT_EQ(WinWindowFromID(frame, FID_MENU), NULLHANDLE);
+  for (HWND p : parts) WinSetParent(p, frame, FALSE);
+  WinSendMsg(frame, WM_UPDATEFRAME, 0, 0);
+  EXPECT_EQ(posOf(client).cy, before.cy);
+}
+
+TEST_F(ScrollFrames, TheBarReportsToTheClientAndMovesOnlyWhenTheProgramSetsIt) {
+  WinSendMsg(hbar, SBM_SETSCROLLBAR, MPFROMSHORT(10), MPFROM2SHORT(0, 100));
+  WinSendMsg(hbar, SBM_SETTHUMBSIZE, MPFROM2SHORT(300, 400), 0);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hbar, SBM_QUERYPOS, 0, 0)), 10);
+  MRESULT range = WinSendMsg(hbar, SBM_QUERYRANGE, 0, 0);
+  EXPECT_EQ(SHORT1FROMMR(range), 0);
+  EXPECT_EQ(SHORT2FROMMR(range), 100);
+  // A click on the bar's right arrow, as the user would give it.
+  EXPECT_TRUE(PmTriggerScrollBar(hbar, SB_LINERIGHT));
+  auto got = seenOf(WM_HSCROLL);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0].hwnd, client);
+  EXPECT_EQ(SHORT2FROMMP(got[0].mp2), SB_LINERIGHT);
+  EXPECT_EQ(SHORT2FROMMP(got.back().mp2), SB_ENDSCROLL);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hbar, SBM_QUERYPOS, 0, 0)), 10);  // unmoved until set
+  WinSendMsg(hbar, SBM_SETPOS, MPFROMSHORT(18), 0);
+  EXPECT_EQ(SHORT1FROMMR(WinSendMsg(hbar, SBM_QUERYPOS, 0, 0)), 18);
+}
+
+}  // namespace
