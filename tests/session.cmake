@@ -21,5 +21,6 @@ session_test(test_session_connect ${CMAKE_CURRENT_LIST_DIR}/session/connect_test
 target_link_libraries(test_session_connect PRIVATE ${CMAKE_DL_LIBS})
 session_test(test_session_weir ${CMAKE_CURRENT_LIST_DIR}/session/weir_test.cpp)
 session_test(test_session_load ${CMAKE_CURRENT_LIST_DIR}/session/load_test.cpp)
+session_test(test_session_weir_hostile ${CMAKE_CURRENT_LIST_DIR}/session/weir_hostile_test.cpp)
 session_test(test_weir ${CMAKE_CURRENT_LIST_DIR}/session/weir_unit_test.cpp)
 target_link_libraries(test_weir PRIVATE weircore)

@@ -70,7 +70,7 @@ std::string numbered_text(size_t size) {
   return text;
 }
 
-bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir) {
+bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir, bool with_log) {
   static int started = 0;
   std::string stem = log_dir + "/weir-" + std::to_string(getpid()) + "-" + std::to_string(started++);
   weir->log_path = stem + ".log";
@@ -80,7 +80,8 @@ bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const s
   if (pipe(out) != 0) return false;
   int log = open(weir->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> words = {WEIR_PROGRAM, "--port", "0", "--log", weir->log_path};
+  std::vector<std::string> words = {WEIR_PROGRAM, "--port", "0"};
+  if (with_log) words.insert(words.end(), {"--log", weir->log_path});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());

@@ -47,10 +47,11 @@ struct WeirProcess {
   std::string err_path;  // its standard error
 };
 
-// Starts weir with `args` and --port 0 on 127.0.0.1, its log file and standard error in
-// `log_dir`, and waits for its "listening on 127.0.0.1:PORT" line. False (and nothing
-// running) when it does not come.
-bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir);
+// Starts weir with `args` and --port 0 on 127.0.0.1, its log file (unless `with_log` is
+// false) and standard error in `log_dir`, and waits for its "listening on 127.0.0.1:PORT"
+// line. False (and nothing running) when it does not come.
+bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir,
+                bool with_log = true);
 // SIGTERM and wait; the exit status (-1 when it did not end by itself).
 int stop_weir(WeirProcess* weir);
 // The log lines of weir so far that contain `part`.
