@@ -3,6 +3,7 @@
 if(TARGET oglelogic)
   add_executable(viewer_logic_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/viewer/profile_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewer/layout_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/viewer/texts_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/viewer/match_test.cpp)
   target_link_libraries(viewer_logic_tests PRIVATE oglelogic ogleimage_testutil GTest::gtest_main)
