@@ -12,6 +12,7 @@
 #include "ir/futil.h"
 #include "ir/sockets.h"
 #include "ir/ui.h"
+#include "tests/session/kinds.h"
 #include "tests/session/support.h"
 
 namespace {
@@ -29,8 +30,13 @@ class WeirSession : public ::testing::Test {
     write_file(db + "/fish.txt", "\n\n  Fish ladders  \nSalmon climb the weir on the river.\n");
     write_file(db + "/mill.txt", "Mill race\nThe mill wheel turns by the weir. Salmon wait below the weir.\n");
     write_file(db + "/sunset.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
+    // The same files served as the database kind the environment names (WEIR_KIND).
+    ASSERT_TRUE(prepare_database(&demo, weir_kind_from_environment(), db, dir));
   }
-  static void TearDownTestSuite() { remove_tree(dir); }
+  static void TearDownTestSuite() {
+    release_database(&demo);
+    remove_tree(dir);
+  }
 
   void SetUp() override {
     make_client(&client);
@@ -44,7 +50,7 @@ class WeirSession : public ::testing::Test {
   }
 
   void start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--db", "demo=" + dir + "/demo", "--directory", "servers"});
+    args.insert(args.begin(), {"--db", "demo=" + demo.spec, "--directory", "servers"});
     ASSERT_TRUE(start_weir(&weir, args, dir));
   }
 
@@ -63,11 +69,13 @@ class WeirSession : public ::testing::Test {
   }
 
   static std::string dir;
+  static KindedDatabase demo;
   WeirProcess weir = {};
   Client client;
 };
 
 std::string WeirSession::dir;
+KindedDatabase WeirSession::demo;
 
 TEST_F(WeirSession, InitThenSearchListsScoredHeadersBestFirst) {
   start();
@@ -78,8 +86,10 @@ TEST_F(WeirSession, InitThenSearchListsScoredHeadersBestFirst) {
   ASSERT_NE(info, nullptr);
   EXPECT_STREQ(info->SeedWordsUsed, "salmon weir");
   std::vector<std::string> found = headlines(info);
-  EXPECT_EQ(found, (std::vector<std::string>{"Mill race", "Fish ladders"}));  // "weir" twice, then once
-  EXPECT_EQ(answer->NumberOfRecordsReturned, 2);
+  std::vector<std::string> expected = {"Mill race", "Fish ladders"};  // "weir" twice, then once
+  if (demo.kind != KIND_MEMORY) expected.push_back("line 000000 of the long document about weirs and rivers");  // stemmed
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(answer->NumberOfRecordsReturned, static_cast<int32_t>(expected.size()));
   long previous = 1000;
   for (WAISDocumentHeader** h = info->DocHeaders; *h != nullptr; ++h) {
     EXPECT_LE((*h)->Score, previous);

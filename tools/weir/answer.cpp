@@ -18,6 +18,7 @@ constexpr const char* DIAG_DOCUMENT = "DO";  // no such document
 constexpr const char* DIAG_RANGE = "RG";     // the range starts at or past the end of the document
 constexpr const char* DIAG_TOO_BIG = "TB";   // the answer does not fit the client's room
 constexpr const char* DIAG_QUERY = "QY";     // a query weir does not understand
+constexpr const char* DIAG_UNAVAILABLE = "UN";  // the database's engine cannot answer now
 
 constexpr const char* WEIR_SERVER_NAME = "weir      ";
 constexpr const char* WEIR_ID = "weir";
@@ -117,15 +118,38 @@ long answer_diagnostic(const WeirServer* server, WeirConnection* conn, SearchAPD
   return finish_packet(server, conn, reply, length, true);
 }
 
-WAISDocumentHeader* make_header(const WeirDocument& doc, long score) {
+WAISDocumentHeader* make_header(const WeirHit& hit) {
   char** types = static_cast<char**>(fs_malloc(2 * sizeof(char*)));
-  types[0] = s_strdup(doc.type.c_str());
-  any* id = makeAny(static_cast<uint32_t>(doc.id.size()), static_cast<char*>(fs_malloc(doc.id.size())));
-  memcpy(id->bytes, doc.id.data(), doc.id.size());
-  long lines = static_cast<long>(doc.line_starts.size());
-  return makeWAISDocumentHeader(id, 0, static_cast<int32_t>(score), -1, static_cast<int32_t>(doc.bytes.size()),
-                                static_cast<int32_t>(lines), types, nullptr, s_strdup(doc.date.c_str()),
-                                s_strdup(doc.headline.c_str()), nullptr);
+  types[0] = s_strdup(hit.type.c_str());
+  any* id = makeAny(static_cast<uint32_t>(hit.id.size()), static_cast<char*>(fs_malloc(hit.id.size())));
+  memcpy(id->bytes, hit.id.data(), hit.id.size());
+  return makeWAISDocumentHeader(id, 0, static_cast<int32_t>(hit.score), -1, static_cast<int32_t>(hit.size),
+                                static_cast<int32_t>(hit.lines), types, nullptr, s_strdup(hit.date.c_str()),
+                                s_strdup(hit.headline.c_str()), nullptr);
+}
+
+// The in-memory index's answer to a search, as an engine's would be.
+void search_in_memory(const WeirIndex* index, const WeirDatabase* db, const WAISSearch* query, WeirFound* found) {
+  std::vector<const WeirDocument*> feedback;
+  for (DocObj** d = query->Docs; d != nullptr && *d != nullptr; ++d) {
+    const any* id = (*d)->DocumentID;
+    const WeirDocument* doc = id != nullptr ? weir_find_document(index, id->bytes, id->size) : nullptr;
+    if (doc != nullptr) feedback.push_back(doc);
+  }
+  found->feedback = feedback.size();
+  for (const WeirMatch& m : weir_search(index, db, query->SeedWords, feedback, query->MaxDocumentsRetrieved, &found->used)) {
+    const WeirDocument& doc = index->docs[m.doc];
+    found->hits.push_back(WeirHit{doc.id, doc.type, doc.headline, doc.date, static_cast<long>(doc.bytes.size()),
+                                  static_cast<long>(doc.line_starts.size()), m.score});
+  }
+}
+
+// The answer of the database's own engine.
+bool search_engine(const WeirDatabase* db, const WAISSearch* query, WeirFound* found) {
+  std::vector<std::string> feedback;
+  for (DocObj** d = query->Docs; d != nullptr && *d != nullptr; ++d)
+    if ((*d)->DocumentID != nullptr) feedback.emplace_back((*d)->DocumentID->bytes, (*d)->DocumentID->size);
+  return db->engine.search(db->engine.state.get(), query->SeedWords, feedback, query->MaxDocumentsRetrieved, found);
 }
 
 // Writes the search response with only the first n headers of info (the others stay in the
@@ -182,26 +206,25 @@ long answer_search(const WeirServer* server, WeirConnection* conn, SearchAPDU* r
     *log += ": no search information";
     return answer_diagnostic(server, conn, request, DIAG_QUERY, "The search carries no search information", reply);
   }
-  std::vector<const WeirDocument*> feedback;
-  for (DocObj** d = query->Docs; d != nullptr && *d != nullptr; ++d) {
-    const any* id = (*d)->DocumentID;
-    const WeirDocument* doc = id != nullptr ? weir_find_document(server->index, id->bytes, id->size) : nullptr;
-    if (doc != nullptr) feedback.push_back(doc);
+  WeirFound found = {};
+  if (db->engine.state == nullptr) {
+    search_in_memory(server->index, db, query, &found);
+  } else if (!search_engine(db, query, &found)) {
+    *log += ": " + found.trouble;
+    return answer_diagnostic(server, conn, request, DIAG_UNAVAILABLE, found.trouble, reply);
   }
-  std::string used;
-  std::vector<WeirMatch> matches = weir_search(server->index, db, query->SeedWords, feedback,
-                                               query->MaxDocumentsRetrieved, &used);
+  const std::vector<WeirHit>& hits = found.hits;
   WAISDocumentHeader** headers = nullptr;
-  if (!matches.empty()) {
-    headers = static_cast<WAISDocumentHeader**>(fs_malloc((matches.size() + 1) * sizeof(WAISDocumentHeader*)));
-    for (size_t i = 0; i < matches.size(); ++i) headers[i] = make_header(server->index->docs[matches[i].doc], matches[i].score);
+  if (!hits.empty()) {
+    headers = static_cast<WAISDocumentHeader**>(fs_malloc((hits.size() + 1) * sizeof(WAISDocumentHeader*)));
+    for (size_t i = 0; i < hits.size(); ++i) headers[i] = make_header(hits[i]);
   }
-  WAISSearchResponse* info = makeWAISSearchResponse(s_strdup(used.c_str()), headers, nullptr, nullptr, nullptr,
+  WAISSearchResponse* info = makeWAISSearchResponse(s_strdup(found.used.c_str()), headers, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr, nullptr);
-  long length = write_fitting_headers(server, request, info, static_cast<long>(matches.size()),
+  long length = write_fitting_headers(server, request, info, static_cast<long>(hits.size()),
                                       reply + HEADER_LENGTH, answer_room(server, conn));
   freeWAISSearchResponse(info);
-  *log += " (" + std::to_string(feedback.size()) + " feedback): " + std::to_string(matches.size()) + " documents";
+  *log += " (" + std::to_string(found.feedback) + " feedback): " + std::to_string(hits.size()) + " documents";
   if (length < 0) return -1;
   return finish_packet(server, conn, reply, length, true);
 }
@@ -257,11 +280,25 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
     return answer_diagnostic(server, conn, request, DIAG_QUERY, "The text query could not be read", reply);
   }
   const DocObj* obj = objects[0];
-  // A document is served only by the database it belongs to.
-  const WeirDatabase* db = weir_find_database(server->index, name);
-  const WeirDocument* doc = weir_find_document(server->index, obj->DocumentID->bytes, obj->DocumentID->size);
-  if (doc != nullptr && (db == nullptr || doc->database != db->name)) doc = nullptr;
   std::string id(obj->DocumentID->bytes, obj->DocumentID->size);
+  // A document is served only by the database it belongs to: a database of another engine is
+  // asked for it, the in-memory index knows its own.
+  const WeirDatabase* db = weir_find_database(server->index, name);
+  WeirDocument fetched;
+  std::string trouble;
+  const WeirDocument* doc = nullptr;
+  if (db != nullptr && db->engine.state != nullptr) {
+    int got = db->engine.fetch(db->engine.state.get(), id, &fetched, &trouble);
+    if (got < 0) {
+      freeDocObjList(objects);
+      log->append(" ").append(id).append(": ").append(trouble);
+      return answer_diagnostic(server, conn, request, DIAG_UNAVAILABLE, trouble, reply);
+    }
+    if (got > 0) doc = &fetched;
+  } else {
+    doc = weir_find_document(server->index, obj->DocumentID->bytes, obj->DocumentID->size);
+    if (doc != nullptr && (db == nullptr || doc->database != db->name)) doc = nullptr;
+  }
   long first = 0, last = 0;
   std::string what, text;
   const char* code = DIAG_DOCUMENT;

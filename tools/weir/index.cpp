@@ -37,8 +37,10 @@ std::string extension_of(const std::string& name) {
   return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
 }
 
+}  // namespace
+
 // The document type by the file's name, then by its first bytes.
-std::string type_of(const std::string& name, const std::string& bytes) {
+std::string weir_type_of(const std::string& name, const std::string& bytes) {
   std::string ext = extension_of(name);
   if (ext == "src") return "WSRC";
   if (ext == "gif") return "GIF";
@@ -52,11 +54,11 @@ std::string type_of(const std::string& name, const std::string& bytes) {
   return "TEXT";
 }
 
-bool is_text_type(const std::string& type) { return type == "TEXT" || type == "WSRC"; }
+bool weir_is_text_type(const std::string& type) { return type == "TEXT" || type == "WSRC"; }
 
 // The first line of a text that holds more than blanks, its control characters made blanks,
 // trimmed and cut to the headline size; the file name when there is none.
-std::string headline_of(const std::string& name, const std::string& type, const std::string& bytes) {
+std::string weir_headline_of(const std::string& name, const std::string& type, const std::string& bytes) {
   if (type != "TEXT") return name;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -79,7 +81,7 @@ std::string headline_of(const std::string& name, const std::string& type, const 
   return name;
 }
 
-std::string date_of(long long mtime) {
+std::string weir_date_of(long long mtime) {
   time_t t = static_cast<time_t>(mtime);
   tm parts;
   char text[16] = "19700101";
@@ -88,7 +90,7 @@ std::string date_of(long long mtime) {
   return text;
 }
 
-std::vector<long> line_starts_of(const std::string& bytes) {
+std::vector<long> weir_line_starts_of(const std::string& bytes) {
   std::vector<long> starts;
   if (bytes.empty()) return starts;
   starts.push_back(0);
@@ -96,6 +98,18 @@ std::vector<long> line_starts_of(const std::string& bytes) {
     if (bytes[i] == '\n') starts.push_back(static_cast<long>(i + 1));
   return starts;
 }
+
+size_t weir_name_searched(const std::string& file_name, const std::string& type) {
+  size_t dot = file_name.rfind('.');
+  return weir_is_text_type(type) && dot != std::string::npos ? dot : file_name.size();
+}
+
+long weir_answer_limit(long max_docs) {
+  if (max_docs < 0) max_docs = DEFAULT_MAX_DOCS;
+  return std::min(max_docs, LARGEST_ANSWER);
+}
+
+namespace {
 
 bool name_taken(const WeirIndex* index, const std::string& name) {
   for (const WeirDatabase& db : index->dbs)
@@ -150,12 +164,15 @@ std::string quotable(const std::string& text) {
 }
 
 std::string source_description(const WeirIndex* index, const WeirDatabase& db, const std::string& host, long port) {
-  std::string description = db.name + ": " + std::to_string(db.docs.size()) + " documents served by weir.";
-  size_t shown = 0;
-  for (size_t k : db.docs) {
-    if (shown++ == DESCRIPTION_HEADLINES) break;
-    description += (shown == 1 ? " Headlines: " : "; ") + index->docs[k].headline;
+  std::vector<std::string> headlines;
+  size_t count = db.docs.size();
+  if (db.engine.state != nullptr) {
+    count = db.engine.describe(db.engine.state.get(), &headlines, DESCRIPTION_HEADLINES);
+  } else {
+    for (size_t i = 0; i < db.docs.size() && i < DESCRIPTION_HEADLINES; ++i) headlines.push_back(index->docs[db.docs[i]].headline);
   }
+  std::string description = db.name + ": " + std::to_string(count) + " documents served by weir.";
+  for (size_t i = 0; i < headlines.size(); ++i) description += (i == 0 ? " Headlines: " : "; ") + headlines[i];
   description = quotable(description);
   if (description.size() > DESCRIPTION_SIZE) description.resize(DESCRIPTION_SIZE);
   std::string h = quotable(host), name = quotable(db.name);
@@ -200,18 +217,14 @@ void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& fi
   doc.id = std::to_string(number) + ":" + db->name + "/" + file_name;
   doc.database = db->name;
   doc.name = file_name;
-  doc.type = type_of(file_name, bytes);
-  doc.headline = headline_of(file_name, doc.type, bytes);
-  doc.date = date_of(mtime);
-  if (is_text_type(doc.type)) doc.line_starts = line_starts_of(bytes);
+  doc.type = weir_type_of(file_name, bytes);
+  doc.headline = weir_headline_of(file_name, doc.type, bytes);
+  doc.date = weir_date_of(mtime);
+  if (weir_is_text_type(doc.type)) doc.line_starts = weir_line_starts_of(bytes);
 
-  // A text is found by its words and the stem of its name; anything else by its whole name,
-  // extension included (a search for "gif" finds the pictures).
   std::unordered_map<std::string, int> counts;
-  size_t dot = file_name.rfind('.');
-  size_t named = is_text_type(doc.type) && dot != std::string::npos ? dot : file_name.size();
-  for (const std::string& w : weir_words(file_name.data(), named)) counts[w]++;
-  if (is_text_type(doc.type))
+  for (const std::string& w : weir_words(file_name.data(), weir_name_searched(file_name, doc.type))) counts[w]++;
+  if (weir_is_text_type(doc.type))
     for (const std::string& w : weir_words(bytes.data(), bytes.size())) counts[w]++;
   for (const auto& [word, count] : counts) db->postings[word].push_back(WeirPosting{number, count});
 
@@ -337,8 +350,7 @@ std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* d
   std::vector<std::pair<double, size_t>> ranked;
   for (const auto& [doc, value] : raw)
     if (value > 0) ranked.push_back({value, doc});
-  if (max_docs < 0) max_docs = DEFAULT_MAX_DOCS;
-  size_t limit = std::min(static_cast<size_t>(std::min(max_docs, LARGEST_ANSWER)), ranked.size());
+  size_t limit = std::min(static_cast<size_t>(weir_answer_limit(max_docs)), ranked.size());
   // Only the documents the answer lists are put in order.
   std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(limit), ranked.end(),
                     [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });

@@ -11,6 +11,7 @@
 
 #include "ir/cutil.h"
 #include "tools/weir/weir.h"
+#include "tools/weir/xapian.h"
 
 namespace {
 
@@ -19,11 +20,14 @@ constexpr long DEFAULT_IDLE_SECONDS = 60;
 constexpr long SMALLEST_RECORD = 64;
 constexpr long LARGEST_RECORD = 0xFFFFFF;
 constexpr long MOST_CONNECTIONS = 4096;
+constexpr long DEFAULT_REMOTE_TIMEOUT = 10;
 
 const char* const USAGE =
     "usage: weir [--host 127.0.0.1] [--port N] --db NAME=DIR [--db NAME=DIR ...] [--directory NAME]\n"
     "            [--max-record N] [--idle SECONDS] [--deadline SECONDS] [--connections N]\n"
-    "            [--per-address N] [--log FILE] [--fault MODE]\n"
+    "            [--per-address N] [--log FILE] [--remote-timeout SECONDS] [--fault MODE]\n"
+    "databases: NAME=DIR (read at start), NAME=xapian:INDEXDIR (made by weir-index),\n"
+    "           NAME=remote:HOST:PORT[,HOST:PORT...] (shards served by xapian-tcpsrv)\n"
     "faults: noise dribble oversize close-mid reset refuse-init bad-init no-text bad-apdu\n";
 
 struct WeirOptions {
@@ -31,6 +35,7 @@ struct WeirOptions {
   std::string directory;
   std::string log;         // the --log file, empty for none
   bool per_address_given;  // --per-address given (else a quarter of the slots)
+  long remote_timeout = DEFAULT_REMOTE_TIMEOUT;  // seconds a remote shard has for each answer
 };
 
 WeirOptions options;
@@ -84,6 +89,8 @@ int parse_command_line(int argc, char** argv, WeirServer* server) {
       options.per_address_given = true;
     } else if (option == "--log") {
       options.log = value;
+    } else if (option == "--remote-timeout") {
+      if (!number_in(value, 1, 3600, &options.remote_timeout)) return refuse("--remote-timeout takes 1 to 3600 seconds");
     } else if (option == "--fault") {
       if (!weir_fault_from_name(value, &server->fault)) return refuse("unknown fault " + std::string(value));
     } else {
@@ -129,7 +136,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, dir] : options.dbs) {
     std::string error;
-    if (!weir_add_database(&index, name, dir, &error)) {
+    int added = weir_is_xapian_spec(dir) ? weir_add_xapian_database(&index, name, dir, options.remote_timeout * 1000, &error)
+                                         : weir_add_database(&index, name, dir, &error);
+    if (!added) {
       fprintf(stderr, "weir: %s\n", error.c_str());
       return 1;
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -31,12 +32,45 @@ struct WeirPosting {
   int count;
 };
 
+// One document of a search answer as its header shows it, whichever kind of database found it.
+struct WeirHit {
+  std::string id, type, headline, date;
+  long size;
+  long lines;
+  long score;  // 1..1000, the best match 1000
+};
+
+// What a search engine outside weir gives for one search.
+struct WeirFound {
+  std::vector<WeirHit> hits;  // best first
+  std::string used;           // the seed words that occur in the database, joined by blanks
+  size_t feedback;            // feedback documents of this database taken
+  std::string trouble;        // why there is no answer now (a shard out of reach); empty when there is one
+};
+
+// A database kept by a search engine outside weir (Xapian, tools/weir/xapian.cpp): its state
+// and the three things weir asks of it. The in-memory index's databases have none (state NULL).
+struct WeirXapian;
+struct WeirEngine {
+  std::shared_ptr<WeirXapian> state;
+  // The matches of the seed words raised by the feedback documents (ids), at most max_docs
+  // (weir_answer_limit); false with found->trouble when the engine cannot answer now.
+  bool (*search)(WeirXapian* engine, const char* seed_words, const std::vector<std::string>& feedback, long max_docs,
+                 WeirFound* found);
+  // The document of that id with its whole content and line starts: 1; 0 for no such document,
+  // -1 with `trouble` when the engine cannot answer now.
+  int (*fetch)(WeirXapian* engine, const std::string& id, WeirDocument* doc, std::string* trouble);
+  // The number of documents, and the headlines of the first `most` of them.
+  size_t (*describe)(WeirXapian* engine, std::vector<std::string>* headlines, size_t most);
+};
+
 struct WeirDatabase {
   std::string name;
   std::string directory;  // the directory it was read from; empty for the directory of servers
   bool of_servers;        // the directory-of-servers database
   std::vector<size_t> docs;  // its documents, in file-name order
   std::unordered_map<std::string, std::vector<WeirPosting>> postings;
+  WeirEngine engine = {};  // a database of another engine: then docs and postings stay empty
 };
 
 struct WeirIndex {
@@ -54,6 +88,19 @@ struct WeirMatch {
 constexpr size_t WEIR_HEADLINE_SIZE = 120;
 // Words per document kept for relevance feedback.
 constexpr size_t WEIR_FEEDBACK_TERMS = 32;
+
+// The rules for one file, the same for every kind of database: its type by name and first
+// bytes (TEXT, WSRC, GIF, JPEG, BMP or BINARY), whether that type is a text, its headline,
+// its date (yyyymmdd), the offset of each line, and how much of its name is searched (a text's
+// name without the extension; any other document by its whole name, so "gif" finds pictures).
+std::string weir_type_of(const std::string& name, const std::string& bytes);
+bool weir_is_text_type(const std::string& type);
+std::string weir_headline_of(const std::string& name, const std::string& type, const std::string& bytes);
+std::string weir_date_of(long long mtime);
+std::vector<long> weir_line_starts_of(const std::string& bytes);
+size_t weir_name_searched(const std::string& file_name, const std::string& type);
+// How many documents an answer lists for a MaximumDocumentsRetrieved (-1: absent).
+long weir_answer_limit(long max_docs);
 
 // Splits text into lower-case words of letters and digits (2 to 64 characters), in order.
 std::vector<std::string> weir_words(const char* text, size_t length);

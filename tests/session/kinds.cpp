@@ -1,0 +1,191 @@
+// kinds.cpp: building the three kinds of weir database for tests and benchmarks: running
+// weir-index, starting and stopping xapian-tcpsrv shards on loopback ports.
+#include "tests/session/kinds.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace {
+
+constexpr int SHARD_TRIES = 5;         // ports tried when another program takes the free one first
+constexpr int SHARD_WAIT_MS = 10000;   // for its "Listening..." line
+
+// Spawns `words` with its standard output and error on `out`, in a process group of its own
+// (xapian-tcpsrv ends its connection processes by signalling its whole group); false when it
+// cannot start.
+bool spawn(std::vector<std::string> words, pid_t* pid, int out) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, out, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  int spawned = posix_spawnp(pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0;
+}
+
+long free_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  long port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  close(fd);
+  return port;
+}
+
+// Reads the file at `path` until it holds `line` or the process has ended (or SHARD_WAIT_MS
+// have passed).
+bool wait_for(const std::string& path, pid_t pid, const std::string& line) {
+  for (int waited = 0; waited < SHARD_WAIT_MS; waited += 10) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "r");
+    char chunk[256];
+    size_t n;
+    while (f != nullptr && (n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+    if (f != nullptr) fclose(f);
+    if (text.find(line) != std::string::npos) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(10000);
+  }
+  return false;
+}
+
+std::vector<std::string> plain_files(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename().string()[0] != '.') names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool prepare_shards(KindedDatabase* db, const std::string& dir, const std::string& work) {
+  std::vector<std::string> names = plain_files(dir);
+  db->spec = "remote:";
+  for (int k = 0; k < 2; ++k) {
+    std::string files = work + "/shard" + std::to_string(k) + "-files", index = work + "/shard" + std::to_string(k);
+    std::filesystem::create_directories(files);
+    for (size_t i = static_cast<size_t>(k); i < names.size(); i += 2)
+      std::filesystem::copy_file(dir + "/" + names[i], files + "/" + names[i],
+                                 std::filesystem::copy_options::overwrite_existing);
+    ShardProcess shard = {};
+    if (run_weir_index({"--store-text", index, files}) != 0 || !start_shard(&shard, index)) return false;
+    db->shards.push_back(shard);
+    db->spec += (k == 0 ? "" : ",") + std::string("127.0.0.1:") + std::to_string(shard.port);
+  }
+  return true;
+}
+
+}  // namespace
+
+WeirKind weir_kind_from_environment() {
+  const char* kind = getenv("WEIR_KIND");
+  if (kind != nullptr && strcmp(kind, "xapian") == 0) return KIND_XAPIAN;
+  if (kind != nullptr && strcmp(kind, "remote") == 0) return KIND_REMOTE;
+  return KIND_MEMORY;
+}
+
+const char* weir_kind_name(WeirKind kind) {
+  return kind == KIND_XAPIAN ? "xapian" : kind == KIND_REMOTE ? "remote" : "memory";
+}
+
+int run_weir_index(const std::vector<std::string>& args, std::string* output) {
+  std::vector<std::string> words = {WEIR_INDEX_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  pid_t pid = 0;
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  bool started = spawn(words, &pid, out[1]);
+  close(out[1]);
+  int fd = out[0];
+  if (!started) {
+    close(fd);
+    return -1;
+  }
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output != nullptr) *output = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool start_shard(ShardProcess* shard, const std::string& index) {
+  std::string log = index + ".log";  // what it says of each connection goes there
+  for (int attempt = 0; attempt < SHARD_TRIES; ++attempt) {
+    long port = free_port();
+    pid_t pid = 0;
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool started = out >= 0 && spawn({"xapian-tcpsrv", "--interface", "127.0.0.1", "--port", std::to_string(port),
+                                      index}, &pid, out);
+    if (out >= 0) close(out);
+    if (!started) return false;
+    if (wait_for(log, pid, "Listening...")) {
+      *shard = ShardProcess{pid, port};
+      return true;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return false;
+}
+
+void stop_shard(ShardProcess* shard) {
+  if (shard->pid <= 0) return;
+  kill(shard->pid, SIGCONT);  // a test may have stopped it
+  kill(shard->pid, SIGTERM);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 100 && (done = waitpid(shard->pid, &status, WNOHANG)) == 0; ++i) usleep(20000);
+  if (done == 0) {
+    kill(shard->pid, SIGKILL);
+    waitpid(shard->pid, &status, 0);
+  }
+  shard->pid = 0;
+}
+
+bool prepare_database(KindedDatabase* db, WeirKind kind, const std::string& dir, const std::string& work) {
+  db->kind = kind;
+  db->shards.clear();
+  if (kind == KIND_MEMORY) {
+    db->spec = dir;
+    return true;
+  }
+  if (kind == KIND_XAPIAN) {
+    db->spec = "xapian:" + work + "/index";
+    return run_weir_index({work + "/index", dir}) == 0;
+  }
+  return prepare_shards(db, dir, work);
+}
+
+void release_database(KindedDatabase* db) {
+  for (ShardProcess& s : db->shards) stop_shard(&s);
+  db->shards.clear();
+}

@@ -1,0 +1,2 @@
+// weir_xapian_test.cpp: placeholder
+#include <gtest/gtest.h>

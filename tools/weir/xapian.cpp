@@ -1,0 +1,398 @@
+// xapian.cpp: weir's databases kept by Xapian: an index that weir-index built (xapian:DIR) or
+// the shards that xapian-tcpsrv serves (remote:HOST:PORT,...), which Xapian searches as one;
+// a search through Xapian's query parser with relevance feedback, a document's text, and a
+// pool of open handles so that many connections search at once (a handle serves one at a time).
+#include "tools/weir/xapian.h"
+
+#include <xapian.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t LONGEST_TERM = 240;  // Xapian takes terms up to 245 bytes
+constexpr double FEEDBACK_WEIGHT = 0.5;  // an expand term counts half a seed word, as in memory
+// A handle looks for a newer revision of its database (weir-index has committed) before a
+// search; a remote one, whose look is a round trip, at most once in this time.
+constexpr auto REMOTE_REOPEN_INTERVAL = std::chrono::seconds(1);
+
+struct Shard {
+  std::string host;
+  unsigned port;
+};
+
+// One open database with its query parser; used by one connection at a time.
+struct Handle {
+  Xapian::Database db;
+  Xapian::QueryParser parser;
+  Clock::time_point checked;  // when it last looked for a newer revision
+};
+
+// Expand terms are words: not the unique term that names a file.
+struct WordsOnly : Xapian::ExpandDecider {
+  bool operator()(const std::string& term) const override { return term.empty() || term[0] != 'Q'; }
+};
+
+}  // namespace
+
+struct WeirXapian {
+  std::string name;       // the weir database it is
+  std::string directory;  // xapian: the index; empty for shards
+  std::vector<Shard> shards;
+  unsigned timeout_ms;
+  std::string stem;       // the index's stemming language
+  std::mutex mutex;       // guards idle
+  std::vector<std::unique_ptr<Handle>> idle;
+};
+
+namespace {
+
+std::string where(const WeirXapian* x) {
+  if (x->shards.empty()) return x->directory;
+  std::string out;
+  for (const Shard& s : x->shards) out += (out.empty() ? "" : ",") + s.host + ":" + std::to_string(s.port);
+  return out;
+}
+
+Xapian::Database open_shard(const Shard& s, unsigned timeout_ms) {
+  return Xapian::Remote::open(s.host, s.port, timeout_ms, timeout_ms);
+}
+
+// A new handle on the database; NULL with the reason in `error`.
+std::unique_ptr<Handle> open_handle(WeirXapian* x, std::string* error) {
+  try {
+    auto h = std::make_unique<Handle>();
+    if (x->shards.empty()) {
+      h->db = Xapian::Database(x->directory);
+    } else {
+      for (const Shard& s : x->shards) h->db.add_database(open_shard(s, x->timeout_ms));
+    }
+    h->parser.set_database(h->db);
+    h->parser.set_stemmer(Xapian::Stem(x->stem == "none" ? "" : x->stem));
+    h->parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
+    h->parser.set_default_op(Xapian::Query::OP_OR);
+    h->checked = Clock::now();
+    return h;
+  } catch (const Xapian::Error& e) {
+    *error = e.get_description();
+    return nullptr;
+  }
+}
+
+// An idle handle, brought up to the database's latest revision, or a new one.
+std::unique_ptr<Handle> acquire(WeirXapian* x, std::string* error) {
+  std::unique_ptr<Handle> h;
+  {
+    std::lock_guard<std::mutex> lock(x->mutex);
+    if (!x->idle.empty()) {
+      h = std::move(x->idle.back());
+      x->idle.pop_back();
+    }
+  }
+  if (h == nullptr) return open_handle(x, error);
+  Clock::time_point now = Clock::now();
+  if (x->shards.empty() || now - h->checked >= REMOTE_REOPEN_INTERVAL) {
+    h->checked = now;
+    h->db.reopen();  // throws like a search would; the callers catch both
+  }
+  return h;
+}
+
+void release(WeirXapian* x, std::unique_ptr<Handle> h) {
+  std::lock_guard<std::mutex> lock(x->mutex);
+  x->idle.push_back(std::move(h));
+}
+
+// The number a document id starts with ("N:..."); 0 when it does not.
+Xapian::docid number_of(const std::string& id) {
+  Xapian::docid n = 0;
+  size_t i = 0;
+  while (i < id.size() && i < 10 && id[i] >= '0' && id[i] <= '9') n = n * 10 + static_cast<Xapian::docid>(id[i++] - '0');
+  return i > 0 && i < id.size() && id[i] == ':' ? n : 0;
+}
+
+std::string id_of(const WeirXapian* x, Xapian::docid n, const Xapian::Document& doc) {
+  return std::to_string(n) + ":" + x->name + "/" + doc.get_value(SLOT_NAME);
+}
+
+// The document an id names, if it is one of this database's: true with it in *doc.
+bool document_of(const WeirXapian* x, const Xapian::Database& db, const std::string& id, Xapian::Document* doc) {
+  Xapian::docid n = number_of(id);
+  if (n == 0) return false;
+  try {
+    *doc = db.get_document(n);
+  } catch (const Xapian::DocNotFoundError&) {
+    return false;
+  }
+  return id_of(x, n, *doc) == id;
+}
+
+Xapian::Query parse(Xapian::QueryParser& parser, const char* words) {
+  std::string text = words != nullptr ? words : "";
+  try {
+    return parser.parse_query(text);
+  } catch (const Xapian::QueryParserError&) {
+    return parser.parse_query(text, 0);  // a stray operator or bracket: words only
+  }
+}
+
+// The seed words that occur in the database, as the client wrote them, each once.
+std::string words_used(const Handle& h, const Xapian::Query& query) {
+  std::vector<std::string> seen;
+  std::string used;
+  for (auto t = query.get_terms_begin(); t != query.get_terms_end(); ++t) {
+    if (std::find(seen.begin(), seen.end(), *t) != seen.end() || !h.db.term_exists(*t)) continue;
+    seen.push_back(*t);
+    auto u = h.parser.unstem_begin(*t);
+    std::string word = u != h.parser.unstem_end(*t) ? *u : (*t)[0] == 'Z' ? (*t).substr(1) : *t;
+    used += (used.empty() ? "" : " ") + word;
+  }
+  return used;
+}
+
+// The seed query with the feedback documents' expand terms added at half weight.
+Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query, const Xapian::RSet& rset) {
+  if (rset.empty()) return query;
+  enquire.set_query(query);
+  WordsOnly decider;
+  Xapian::ESet eset = enquire.get_eset(WEIR_FEEDBACK_TERMS, rset, &decider);
+  if (eset.empty()) return query;
+  Xapian::Query expand(Xapian::Query::OP_SCALE_WEIGHT,
+                       Xapian::Query(Xapian::Query::OP_OR, eset.begin(), eset.end()), FEEDBACK_WEIGHT);
+  return query.empty() ? expand : Xapian::Query(Xapian::Query::OP_OR, query, expand);
+}
+
+WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) {
+  Xapian::Document doc = m.get_document();
+  long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
+  return WeirHit{id_of(x, *m, doc), doc.get_value(SLOT_TYPE), doc.get_value(SLOT_HEADLINE), doc.get_value(SLOT_DATE),
+                 atol(doc.get_value(SLOT_SIZE).c_str()), atol(doc.get_value(SLOT_LINES).c_str()), std::max(score, 1L)};
+}
+
+void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const std::vector<std::string>& feedback,
+                long max_docs, WeirFound* found) {
+  Xapian::Query query = parse(h->parser, seed_words);
+  found->used = words_used(*h, query);
+  Xapian::RSet rset;
+  Xapian::Document doc;
+  for (const std::string& id : feedback)
+    if (document_of(x, h->db, id, &doc)) rset.add_document(number_of(id));
+  found->feedback = rset.size();
+  Xapian::Enquire enquire(h->db);
+  enquire.set_query(with_feedback(enquire, query, rset));
+  Xapian::MSet mset = enquire.get_mset(0, static_cast<Xapian::doccount>(weir_answer_limit(max_docs)), 0,
+                                       rset.empty() ? nullptr : &rset);
+  mset.fetch();
+  double best = mset.empty() ? 0 : mset.begin().get_weight();
+  for (auto m = mset.begin(); m != mset.end(); ++m) found->hits.push_back(hit_of(x, m, best));
+}
+
+std::string unavailable(const WeirXapian* x, const std::string& reason) {
+  return "Database " + x->name + " cannot be searched now (" + where(x) + "): " + reason;
+}
+
+// Runs `work` on a handle. A handle whose database changed under it, or whose connection
+// broke, is dropped and the work tried once more on a new one (a shard that restarted is
+// found again); a time-out is not tried again. False with the reason in `trouble`.
+bool with_handle(WeirXapian* x, const std::function<void(Handle*)>& work, std::string* trouble) {
+  std::string error;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<Handle> h;
+    bool again = false;
+    try {
+      h = acquire(x, &error);
+      if (h == nullptr) break;
+      work(h.get());
+      release(x, std::move(h));
+      return true;
+    } catch (const Xapian::NetworkTimeoutError& e) {
+      error = e.get_description();
+    } catch (const Xapian::NetworkError& e) {
+      error = e.get_description();
+      again = true;
+    } catch (const Xapian::DatabaseModifiedError& e) {
+      error = e.get_description();
+      again = true;
+    } catch (const Xapian::Error& e) {
+      error = e.get_description();
+    }
+    if (!again) break;
+  }
+  *trouble = unavailable(x, error);
+  return false;
+}
+
+bool xapian_search(WeirXapian* x, const char* seed_words, const std::vector<std::string>& feedback, long max_docs,
+                   WeirFound* found) {
+  return with_handle(
+      x,
+      [&](Handle* h) {
+        *found = WeirFound{};
+        run_search(x, h, seed_words, feedback, max_docs, found);
+      },
+      &found->trouble);
+}
+
+bool read_whole_file(const std::string& path, std::string* bytes) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char chunk[65536];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
+  bool ok = ferror(f) == 0;
+  fclose(f);
+  return ok;
+}
+
+// 1 with the document filled, 0 when the id names none, -1 when its text cannot be had.
+int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, WeirDocument* out, std::string* trouble) {
+  Xapian::Document doc;
+  if (!document_of(x, h.db, id, &doc)) return 0;
+  out->id = id;
+  out->database = x->name;
+  out->name = doc.get_value(SLOT_NAME);
+  out->type = doc.get_value(SLOT_TYPE);
+  out->headline = doc.get_value(SLOT_HEADLINE);
+  out->date = doc.get_value(SLOT_DATE);
+  out->bytes.clear();
+  if (doc.get_value(SLOT_STORED) == "1") {
+    out->bytes = doc.get_data();
+  } else if (!read_whole_file(doc.get_value(SLOT_PATH), &out->bytes)) {
+    *trouble = "The text of " + id + " is not stored in the index and its file cannot be read";
+    return -1;
+  }
+  if (weir_is_text_type(out->type)) out->line_starts = weir_line_starts_of(out->bytes);
+  return 1;
+}
+
+int xapian_fetch(WeirXapian* x, const std::string& id, WeirDocument* doc, std::string* trouble) {
+  int result = 0;
+  if (!with_handle(x, [&](Handle* h) { result = fill_document(x, *h, id, doc, trouble); }, trouble)) return -1;
+  return result;
+}
+
+size_t xapian_describe(WeirXapian* x, std::vector<std::string>* headlines, size_t most) {
+  size_t count = 0;
+  std::string trouble;
+  with_handle(
+      x,
+      [&](Handle* h) {
+        headlines->clear();
+        count = h->db.get_doccount();
+        for (auto p = h->db.postlist_begin(""); p != h->db.postlist_end("") && headlines->size() < most; ++p)
+          headlines->push_back(h->db.get_document(*p).get_value(SLOT_HEADLINE));
+      },
+      &trouble);
+  return count;
+}
+
+// "HOST:PORT" (an IPv6 host in brackets) into a shard; false when it is not one.
+bool shard_of(const std::string& text, Shard* shard) {
+  size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  std::string host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* end = nullptr;
+  long port = strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end != '\0' || port < 1 || port > 65535) return false;
+  *shard = Shard{host, static_cast<unsigned>(port)};
+  return true;
+}
+
+bool parse_spec(const std::string& spec, WeirXapian* x, std::string* error) {
+  if (spec.rfind("xapian:", 0) == 0) {
+    x->directory = spec.substr(7);
+    if (!x->directory.empty()) return true;
+    *error = "xapian: takes the directory of an index made by weir-index";
+    return false;
+  }
+  size_t pos = 7;  // after "remote:"
+  while (pos <= spec.size()) {
+    size_t comma = std::min(spec.find(',', pos), spec.size());
+    Shard s;
+    if (!shard_of(spec.substr(pos, comma - pos), &s)) {
+      *error = "remote: takes HOST:PORT[,HOST:PORT...], not '" + spec.substr(7) + "'";
+      return false;
+    }
+    x->shards.push_back(s);
+    pos = comma + 1;
+  }
+  return true;
+}
+
+// Opens each shard alone first, so that the message names the one out of reach.
+bool reach_shards(const WeirXapian* x, std::string* error) {
+  for (const Shard& s : x->shards) {
+    try {
+      open_shard(s, x->timeout_ms);
+    } catch (const Xapian::Error& e) {
+      *error = "cannot reach the shard at " + s.host + ":" + std::to_string(s.port) + ": " + e.get_description();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Opens the first handle: the index must be one of weir-index's; its stemming is taken over.
+bool open_first(WeirXapian* x, std::string* error) {
+  if (!x->shards.empty() && !reach_shards(x, error)) return false;
+  std::unique_ptr<Handle> h = open_handle(x, error);
+  if (h == nullptr) {
+    *error = "cannot open the Xapian index '" + where(x) + "': " + *error;
+    return false;
+  }
+  try {
+    if (h->db.get_metadata(WEIR_INDEX_KEY) != "1") {
+      *error = "'" + where(x) + "' is not an index made by weir-index";
+      return false;
+    }
+    x->stem = h->db.get_metadata(WEIR_STEM_KEY);
+    h->db.get_doccount();
+  } catch (const Xapian::Error& e) {
+    *error = "cannot read the Xapian index '" + where(x) + "': " + e.get_description();
+    return false;
+  }
+  if (x->stem.empty()) x->stem = WEIR_DEFAULT_STEM;
+  h = open_handle(x, error);  // again, now with the index's stemmer
+  if (h == nullptr) return false;
+  release(x, std::move(h));
+  return true;
+}
+
+}  // namespace
+
+std::string weir_unique_term(const std::string& path) {
+  std::string term = "Q" + path;
+  if (term.size() <= LONGEST_TERM) return term;
+  char hash[24];
+  snprintf(hash, sizeof hash, "#%016zx", std::hash<std::string>{}(path));
+  return term.substr(0, LONGEST_TERM - 17) + hash;
+}
+
+bool weir_is_xapian_spec(const std::string& spec) {
+  return spec.rfind("xapian:", 0) == 0 || spec.rfind("remote:", 0) == 0;
+}
+
+int weir_add_xapian_database(WeirIndex* index, const std::string& name, const std::string& spec, long timeout_ms,
+                             std::string* error) {
+  if (name.empty() || weir_find_database(index, name.c_str()) != nullptr) {
+    *error = "database name '" + name + "' is empty or given twice";
+    return 0;
+  }
+  auto x = std::make_shared<WeirXapian>();
+  x->name = name;
+  x->timeout_ms = static_cast<unsigned>(timeout_ms);
+  if (!parse_spec(spec, x.get(), error) || !open_first(x.get(), error)) return 0;
+  WeirDatabase db = {name, where(x.get()), false, {}, {}, {}};
+  db.engine = WeirEngine{x, xapian_search, xapian_fetch, xapian_describe};
+  index->dbs.push_back(std::move(db));
+  return 1;
+}
