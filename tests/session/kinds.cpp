@@ -113,28 +113,31 @@ const char* weir_kind_name(WeirKind kind) {
   return kind == KIND_XAPIAN ? "xapian" : kind == KIND_REMOTE ? "remote" : "memory";
 }
 
-int run_weir_index(const std::vector<std::string>& args, std::string* output) {
-  std::vector<std::string> words = {WEIR_INDEX_PROGRAM};
-  words.insert(words.end(), args.begin(), args.end());
+int run_program(const std::vector<std::string>& words, std::string* output) {
   pid_t pid = 0;
   int out[2];
   if (pipe(out) != 0) return -1;
   bool started = spawn(words, &pid, out[1]);
   close(out[1]);
-  int fd = out[0];
   if (!started) {
-    close(fd);
+    close(out[0]);
     return -1;
   }
   std::string text;
   char chunk[4096];
   ssize_t n;
-  while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
-  close(fd);
+  while ((n = read(out[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   if (output != nullptr) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int run_weir_index(const std::vector<std::string>& args, std::string* output) {
+  std::vector<std::string> words = {WEIR_INDEX_PROGRAM};
+  words.insert(words.end(), args.begin(), args.end());
+  return run_program(words, output);
 }
 
 bool start_shard(ShardProcess* shard, const std::string& index) {
@@ -159,7 +162,7 @@ bool start_shard(ShardProcess* shard, const std::string& index) {
 
 void stop_shard(ShardProcess* shard) {
   if (shard->pid <= 0) return;
-  kill(shard->pid, SIGCONT);  // a test may have stopped it
+  kill(-shard->pid, SIGCONT);  // a test may have stopped its group
   kill(shard->pid, SIGTERM);
   int status = 0;
   pid_t done = 0;
@@ -174,6 +177,8 @@ void stop_shard(ShardProcess* shard) {
 bool prepare_database(KindedDatabase* db, WeirKind kind, const std::string& dir, const std::string& work) {
   db->kind = kind;
   db->shards.clear();
+  std::error_code ec;
+  std::filesystem::create_directories(work, ec);
   if (kind == KIND_MEMORY) {
     db->spec = dir;
     return true;

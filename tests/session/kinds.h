@@ -14,6 +14,9 @@ enum WeirKind { KIND_MEMORY, KIND_XAPIAN, KIND_REMOTE };
 WeirKind weir_kind_from_environment();
 const char* weir_kind_name(WeirKind kind);
 
+// Runs a program (looked up on PATH) to its end: its exit status, -1 when it could not run or
+// was killed. Its standard output and error go to *output when given.
+int run_program(const std::vector<std::string>& words, std::string* output = nullptr);
 // Runs weir-index with `args`; its exit status (-1 when it could not run). Its standard output
 // and error go to *output when given.
 int run_weir_index(const std::vector<std::string>& args, std::string* output = nullptr);

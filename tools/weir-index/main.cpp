@@ -6,6 +6,7 @@
 
 #include <xapian.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -307,7 +308,13 @@ int run(Options* options) {
   std::string index_dir = fs::canonical(options->index_dir).string();
   std::vector<Entry> files;
   std::set<std::string> seen;
-  for (const std::string& d : dirs) walk(d, index_dir, *options, &files, &seen);
+  for (const std::string& d : dirs) {
+    size_t first = files.size();
+    walk(d, index_dir, *options, &files, &seen);
+    // In name order, so that new documents are numbered (and listed) as weir lists a directory.
+    std::sort(files.begin() + static_cast<long>(first), files.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  }
   std::map<std::string, Known> known = known_files(db);
   Tally tally;
   index_files(db, files, &known, *options, &tally);

@@ -163,7 +163,8 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
   if (rset.empty()) return query;
   enquire.set_query(query);
   WordsOnly decider;
-  Xapian::ESet eset = enquire.get_eset(WEIR_FEEDBACK_TERMS, rset, &decider);
+  // Exact term frequencies: over shards, the expand terms are then those of one index.
+  Xapian::ESet eset = enquire.get_eset(WEIR_FEEDBACK_TERMS, rset, Xapian::Enquire::USE_EXACT_TERMFREQ, &decider);
   if (eset.empty()) return query;
   Xapian::Query expand(Xapian::Query::OP_SCALE_WEIGHT,
                        Xapian::Query(Xapian::Query::OP_OR, eset.begin(), eset.end()), FEEDBACK_WEIGHT);
