@@ -184,18 +184,18 @@ bool make_document(const Entry& e, const Options& options, Xapian::TermGenerator
     words->index_text(bytes);
   }
   doc->add_boolean_term(weir_unique_term(e.path));
-  doc->add_value(SLOT_NAME, e.name);
-  doc->add_value(SLOT_TYPE, type);
-  doc->add_value(SLOT_SIZE, std::to_string(st.st_size));
-  doc->add_value(SLOT_LINES, std::to_string(text ? weir_line_starts_of(bytes).size() : 0));
-  doc->add_value(SLOT_DATE, weir_date_of(static_cast<long long>(st.st_mtime)));
-  doc->add_value(SLOT_HEADLINE, weir_headline_of(base, type, bytes));
-  doc->add_value(SLOT_STAMP, e.stamp);
-  doc->add_value(SLOT_PATH, e.path);
+  doc->add_value(VALUE_NAME, e.name);
+  doc->add_value(VALUE_TYPE, type);
+  doc->add_value(VALUE_SIZE, std::to_string(st.st_size));
+  doc->add_value(VALUE_LINES, std::to_string(text ? weir_line_starts_of(bytes).size() : 0));
+  doc->add_value(VALUE_DATE, weir_date_of(static_cast<long long>(st.st_mtime)));
+  doc->add_value(VALUE_HEADLINE, weir_headline_of(base, type, bytes));
+  doc->add_value(VALUE_STAMP, e.stamp);
+  doc->add_value(VALUE_PATH, e.path);
   if (options.store_text) {
     if (!text && !read_part(e.path, SIZE_MAX, &bytes, why)) return false;
     doc->set_data(bytes);
-    doc->add_value(SLOT_STORED, "1");
+    doc->add_value(VALUE_STORED, "1");
   }
   return true;
 }
@@ -205,7 +205,7 @@ std::map<std::string, Known> known_files(const Xapian::Database& db) {
   std::map<std::string, Known> known;
   for (auto p = db.postlist_begin(""); p != db.postlist_end(""); ++p) {
     Xapian::Document doc = db.get_document(*p);
-    known[doc.get_value(SLOT_PATH)] = Known{*p, doc.get_value(SLOT_STAMP)};
+    known[doc.get_value(VALUE_PATH)] = Known{*p, doc.get_value(VALUE_STAMP)};
   }
   return known;
 }

@@ -120,7 +120,7 @@ Xapian::docid number_of(const std::string& id) {
 }
 
 std::string id_of(const WeirXapian* x, Xapian::docid n, const Xapian::Document& doc) {
-  return std::to_string(n) + ":" + x->name + "/" + doc.get_value(SLOT_NAME);
+  return std::to_string(n) + ":" + x->name + "/" + doc.get_value(VALUE_NAME);
 }
 
 // The document an id names, if it is one of this database's: true with it in *doc.
@@ -174,8 +174,8 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
 WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) {
   Xapian::Document doc = m.get_document();
   long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
-  return WeirHit{id_of(x, *m, doc), doc.get_value(SLOT_TYPE), doc.get_value(SLOT_HEADLINE), doc.get_value(SLOT_DATE),
-                 atol(doc.get_value(SLOT_SIZE).c_str()), atol(doc.get_value(SLOT_LINES).c_str()), std::max(score, 1L)};
+  return WeirHit{id_of(x, *m, doc), doc.get_value(VALUE_TYPE), doc.get_value(VALUE_HEADLINE), doc.get_value(VALUE_DATE),
+                 atol(doc.get_value(VALUE_SIZE).c_str()), atol(doc.get_value(VALUE_LINES).c_str()), std::max(score, 1L)};
 }
 
 void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const std::vector<std::string>& feedback,
@@ -259,14 +259,14 @@ int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, W
   if (!document_of(x, h.db, id, &doc)) return 0;
   out->id = id;
   out->database = x->name;
-  out->name = doc.get_value(SLOT_NAME);
-  out->type = doc.get_value(SLOT_TYPE);
-  out->headline = doc.get_value(SLOT_HEADLINE);
-  out->date = doc.get_value(SLOT_DATE);
+  out->name = doc.get_value(VALUE_NAME);
+  out->type = doc.get_value(VALUE_TYPE);
+  out->headline = doc.get_value(VALUE_HEADLINE);
+  out->date = doc.get_value(VALUE_DATE);
   out->bytes.clear();
-  if (doc.get_value(SLOT_STORED) == "1") {
+  if (doc.get_value(VALUE_STORED) == "1") {
     out->bytes = doc.get_data();
-  } else if (!read_whole_file(doc.get_value(SLOT_PATH), &out->bytes)) {
+  } else if (!read_whole_file(doc.get_value(VALUE_PATH), &out->bytes)) {
     *trouble = "The text of " + id + " is not stored in the index and its file cannot be read";
     return -1;
   }
@@ -289,7 +289,7 @@ size_t xapian_describe(WeirXapian* x, std::vector<std::string>* headlines, size_
         headlines->clear();
         count = h->db.get_doccount();
         for (auto p = h->db.postlist_begin(""); p != h->db.postlist_end("") && headlines->size() < most; ++p)
-          headlines->push_back(h->db.get_document(*p).get_value(SLOT_HEADLINE));
+          headlines->push_back(h->db.get_document(*p).get_value(VALUE_HEADLINE));
       },
       &trouble);
   return count;

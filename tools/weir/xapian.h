@@ -8,16 +8,16 @@
 #include "tools/weir/weir.h"
 
 // The value slots weir-index fills in every document.
-enum WeirSlot {
-  SLOT_NAME = 0,   // the file's path below the directory it was indexed from
-  SLOT_TYPE,       // TEXT, WSRC, GIF, JPEG, BMP or BINARY
-  SLOT_SIZE,       // bytes, decimal
-  SLOT_LINES,      // lines of a text, decimal
-  SLOT_DATE,       // yyyymmdd
-  SLOT_HEADLINE,
-  SLOT_STAMP,      // "MTIME SIZE TEXT?": an unchanged stamp means an unchanged file
-  SLOT_PATH,       // the file's absolute path
-  SLOT_STORED,     // "1" when the document's data holds its whole content
+enum WeirValue {
+  VALUE_NAME = 0,   // the file's path below the directory it was indexed from
+  VALUE_TYPE,       // TEXT, WSRC, GIF, JPEG, BMP or BINARY
+  VALUE_SIZE,       // bytes, decimal
+  VALUE_LINES,      // lines of a text, decimal
+  VALUE_DATE,       // yyyymmdd
+  VALUE_HEADLINE,
+  VALUE_STAMP,      // "MTIME SIZE TEXT?": an unchanged stamp means an unchanged file
+  VALUE_PATH,       // the file's absolute path
+  VALUE_STORED,     // "1" when the document's data holds its whole content
 };
 
 // Metadata of an index: WEIR_INDEX_KEY is "1" in every index weir-index made; WEIR_STEM_KEY
