@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
 namespace {
 
@@ -243,14 +245,11 @@ bool xapian_search(WeirXapian* x, const char* seed_words, const std::vector<std:
 }
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char chunk[65536];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes->append(chunk, n);
-  bool ok = ferror(f) == 0;
-  fclose(f);
-  return ok;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  *bytes = text.str();
+  return in.good() || in.eof();
 }
 
 // 1 with the document filled, 0 when the id names none, -1 when its text cannot be had.
