@@ -32,4 +32,4 @@ fuzz: bootstrap
 	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_FUZZ) build-asan
+	rm -rf $(BUILD) $(BUILD_FUZZ) build-asan build-release

@@ -168,9 +168,10 @@ TEST_F(TableTest, SelectedSourcesAreNumberedInTableOrder) {
 SearchResponseAPDU* make_answer(int answer, const std::vector<long>& scores, long returned = -2) {
   auto** headers = static_cast<WAISDocumentHeader**>(fs_malloc((scores.size() + 1) * sizeof(WAISDocumentHeader*)));
   for (size_t h = 0; h < scores.size(); h++) {
-    std::string headline = "s" + std::to_string(answer) + "h" + std::to_string(h);
+    char headline[32];  // formatted, not concatenated: GCC 12 at -O3 warns -Wrestrict on "s" + string
+    snprintf(headline, sizeof headline, "s%dh%zu", answer, h);
     headers[h] = makeWAISDocumentHeader(makeAny(1, s_strdup("1")), 0, static_cast<int32_t>(scores[h]), -1, 100, -1,
-                                        nullptr, nullptr, nullptr, s_strdup(headline.c_str()), nullptr);
+                                        nullptr, nullptr, nullptr, s_strdup(headline), nullptr);
   }
   WAISSearchResponse* info = makeWAISSearchResponse(nullptr, scores.empty() ? nullptr : headers, nullptr, nullptr,
                                                     nullptr, nullptr, nullptr, nullptr);
