@@ -49,8 +49,19 @@ long receive_some(int fd, char* at, long wanted) {
   }
 }
 
+// The junk line: the received bytes up to the first NUL, every byte outside 0x20-0x7E written
+// as \xNN, so that what a server sends cannot drive the terminal the client was started from.
 void report_junk(const char* buffer, long received, long skipped) {
-  printf("msg '%.*s'\n", static_cast<int>(strnlen(buffer, static_cast<size_t>(received))), buffer);
+  size_t shown = strnlen(buffer, static_cast<size_t>(received));
+  fputs("msg '", stdout);
+  for (size_t i = 0; i < shown; ++i) {
+    unsigned char c = static_cast<unsigned char>(buffer[i]);
+    if (printable(c))
+      putchar(c);
+    else
+      printf("\\x%02X", c);
+  }
+  fputs("'\n", stdout);
   printf("First header char not '0' (%ld); this could cause problems.\n", skipped);
   fflush(stdout);
 }

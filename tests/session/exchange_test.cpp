@@ -118,6 +118,15 @@ TEST_F(Exchange, JunkShownOnlyUpToItsFirstNulByte) {
   EXPECT_EQ(out, "msg 'j'\nFirst header char not '0' (3); this could cause problems.\n");
 }
 
+TEST_F(Exchange, JunkBytesOutsidePrintableAsciiAreShownEscaped) {
+  // An escape sequence, a carriage return and line end, DEL and a byte above 0x7E: none of them
+  // reaches the terminal as it came; the backslash and the quote are printable and stay.
+  EXPECT_EQ(run(100, {std::string("\x1b]2;t\x07\r\n\x7f\xff\\'") + packet("ABC")}), 3);
+  EXPECT_EQ(out, "msg '\\x1B]2;t\\x07\\x0D\\x0A\\x7F\\xFF\\'0000000003z2wais        0ABC'\n"
+                 "First header char not '0' (12); this could cause problems.\n");
+  EXPECT_EQ(received(3), packet("ABC"));
+}
+
 TEST_F(Exchange, FirstChunkWithoutAZeroIsDroppedAndTheNextOneRead) {
   EXPECT_EQ(run(100, {"xyz", packet("ABCDEFGHIJ")}), 10);
   EXPECT_EQ(received(10), packet("ABCDEFGHIJ"));

@@ -353,7 +353,7 @@ TEST_F(WeirSession, JunkBeforeTheHeaderIsSkippedAndReported) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(client_open(&client, weir.port), 30000);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_match(out, std::regex("msg '\r\n[0-9]{10}z2weir        0'\nFirst header char not '0' \\(2\\); "
+  EXPECT_TRUE(std::regex_match(out, std::regex("msg '\\\\x0D\\\\x0A[0-9]{10}z2weir        0'\nFirst header char not '0' \\(2\\); "
                                                "this could cause problems\\.\n")))
       << out;
   testing::internal::CaptureStdout();
