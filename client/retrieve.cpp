@@ -17,6 +17,8 @@
 
 static const char kTempFile[] = "new_doc.tmp";
 
+long Max_Retrieval_Bytes = MAX_RETRIEVAL_BYTES;
+
 void display_command() {
   long line = LONGFROMMR(WinSendMsg(hwndResults, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0));
   if (line < 0) {
@@ -54,8 +56,10 @@ static long exchange_piece(const source* src, long request_length) {
   return n;
 }
 
-// Writes one answer's first text record; 1 when the loop goes on, 0 when this answer ends it.
-static long write_piece(FILE* file, const WAISDocumentHeader* header, char* type, long reply_length,
+// Writes one answer's first text record, at most the `asked` bytes its piece covers (a server
+// that sends more does not get the rest into the file); 1 when the loop goes on, 0 when this
+// answer ends it.
+static long write_piece(FILE* file, const WAISDocumentHeader* header, char* type, long reply_length, long asked,
                         bool length_known) {
   SearchResponseAPDU* response = nullptr;
   WAISSearchResponse* info = nullptr;
@@ -70,6 +74,8 @@ static long write_piece(FILE* file, const WAISDocumentHeader* header, char* type
   if (empty) {
     SendToStatus(const_cast<char*>("No text was returned"), 0);
   } else {
+    if (text->DocumentText != nullptr && static_cast<long>(text->DocumentText->size) > asked)
+      text->DocumentText->size = static_cast<uint32_t>(asked);
     if (strcasecmp(type, "TEXT") == 0) {
       char headline[1024];
       tidy_headline(header, headline, sizeof headline);
@@ -87,11 +93,17 @@ static long write_piece(FILE* file, const WAISDocumentHeader* header, char* type
 
 // Fetches the document piece by piece into `file` over the open connection. A length the
 // server did not give (-1) is treated like 0: pieces are asked for until an answer ends it.
+// Whatever the length, no piece is asked for past Max_Retrieval_Bytes: a server that never
+// ends a document, or claims a huge one, ends up with what arrived so far.
 static piece_outcome fetch_pieces(FILE* file, const WAISDocumentHeader* header, char* type, const source* src) {
   long length = header->DocumentLength > 0 ? header->DocumentLength : 0;
   long total = 0;
   for (long piece = 0;; piece++) {
     if (length != 0 && piece * PIECE_SIZE >= length) return PIECES_DONE;
+    if (piece * PIECE_SIZE >= Max_Retrieval_Bytes) {
+      status_line("Retrieval stopped at %ld bytes, the most trawl fetches of one document.", Max_Retrieval_Bytes);
+      return PIECES_DONE;
+    }
     long start = piece * PIECE_SIZE;
     long end = start + PIECE_SIZE;
     if (length != 0 && length < end) end = length;
@@ -107,7 +119,7 @@ static piece_outcome fetch_pieces(FILE* file, const WAISDocumentHeader* header, 
     if (n == 0) return PIECES_DONE;
     total += n;
     status_line("Bytes Received: %ld", total);
-    if (!write_piece(file, header, type, n, length != 0)) return PIECES_DONE;
+    if (!write_piece(file, header, type, n, end - start, length != 0)) return PIECES_DONE;
   }
 }
 

@@ -234,11 +234,17 @@ const char* format_doc_length(long len) {
   return text;
 }
 
-// The headline of a header tidied for display, in `text` of `size` bytes.
+// The headline of a header tidied for display, in `text` of `size` bytes. Control bytes left
+// inside it (CR, LF, tab, DEL and the 8-bit controls 0x80-0x9F) become blanks: a list line is one
+// line, whatever a server puts into a headline.
 void tidy_headline(const WAISDocumentHeader* header, char* text, size_t size) {
   char* copy = s_strdup(const_cast<char*>(header->Headline != nullptr ? header->Headline : ""));
   fs_strlcpy(text, trim_junk(copy), size);
   fs_free(copy);
+  for (char* p = text; *p != '\0'; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) *p = ' ';
+  }
 }
 
 void WshowDiags(diagnosticRecord** d) {

@@ -23,6 +23,7 @@ constexpr int SRC_SCAN_WINDOW = 4095;         // characters of a .src file the k
 constexpr long MESSAGE_BUFFER_ROOM = 30000;   // APDU area of each message buffer
 constexpr long MESSAGE_HEADER_SIZE = 25;      // WAIS packet header in front of it
 constexpr long PIECE_SIZE = 10000;            // bytes asked for per retrieval request
+constexpr long MAX_RETRIEVAL_BYTES = 64000000;  // the most of one document fetched (6400 pieces)
 constexpr int VIEWER_ROWS = 6;
 constexpr int VIEWER_TEXT_SIZE = 64;
 constexpr int TRANSFER_BUFFER_SIZE = 16000;   // write_mle_entry's transfer buffer
@@ -136,13 +137,16 @@ void free_feedback_doc(DocObj* doc);
 // when the order has no such line).
 long headline_count();
 WAISDocumentHeader* ordered_header(long line);
-// The headline of a header tidied for display (trim_junk on a copy), cut to `size`.
+// The headline of a header tidied for display (trim_junk on a copy, control bytes as blanks), cut to `size`.
 void tidy_headline(const WAISDocumentHeader* header, char* text, size_t size);
 // Connects to a source and runs the init exchange ("Connecting to Server" ... ); 1 with
 // `connection` open and message_length taken from the server, 0 after the failure's status line.
 long open_source_connection(const source* src);
 
 // ---- the retrieval (retrieve.cpp) -------------------------------------------------------------------
+
+// The most bytes of one document a retrieval asks for (MAX_RETRIEVAL_BYTES; tests lower it).
+extern long Max_Retrieval_Bytes;
 
 void display_command();
 void Wdisplay_document(WAISSearchResponse* query_info, long document_number, source* src);
