@@ -3,6 +3,7 @@
 // deletion with its confirmation dialog, gaps, the sources in use and the name helpers.
 #include <cctype>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -198,7 +199,101 @@ long new_source() {
   return 1;
 }
 
-void write_source(const source* src) {
+// ---- writing a description --------------------------------------------------------------------
+// The keyword scan reads a written file differently from what was written when a quoted value
+// holds a quote without a backslash before it (it ends the value) or ends in a backslash (the
+// closing quote is then taken as escaped), when an unquoted value is not one word, when a value
+// holds the keyword of a later line (the scan takes a keyword's first occurrence), or when the
+// description reaches past the scan window. Such values are cut at the offending character.
+
+// The fields in the order of the template's lines; `quoted` when the template quotes the value.
+struct template_line {
+  const char* keyword;
+  size_t offset;
+  bool quoted;
+};
+
+#define TEMPLATE_LINE(KEYWORD, FIELD, QUOTED) {KEYWORD, offsetof(source, FIELD), QUOTED}
+static const template_line kTemplateLines[] = {
+    TEMPLATE_LINE(":version", version, false),            TEMPLATE_LINE(":ip-address", ip_address, true),
+    TEMPLATE_LINE(":ip-name", ip_name, true),             TEMPLATE_LINE(":tcp-port", tcp_port, false),
+    TEMPLATE_LINE(":database-name", database_name, true), TEMPLATE_LINE(":cost", cost, false),
+    TEMPLATE_LINE(":cost-unit", cost_unit, false),        TEMPLATE_LINE(":maintainer", maintainer, true),
+    TEMPLATE_LINE(":description", description, true),
+};
+#undef TEMPLATE_LINE
+constexpr int kTemplateLineCount = sizeof kTemplateLines / sizeof kTemplateLines[0];
+
+static char* field_of(source* src, int line) { return reinterpret_cast<char*>(src) + kTemplateLines[line].offset; }
+
+static void cut_at(char* at, bool* cut) {
+  if (at == nullptr) return;
+  *at = '\0';
+  *cut = true;
+}
+
+// An unquoted value is the one word the scan reads: leading blanks and control characters
+// (read as blanks) go, and the value ends at the next one; a word that begins with a quote
+// would be read as a quoted value.
+static void make_one_word(char* value, bool* cut) {
+  size_t lead = 0;
+  while (value[lead] != '\0' && static_cast<unsigned char>(value[lead]) <= 32) lead++;
+  if (lead > 0) {
+    memmove(value, value + lead, strlen(value + lead) + 1);
+    *cut = true;
+  }
+  if (value[0] == '"') cut_at(value, cut);
+  for (char* p = value; *p != '\0'; p++) {
+    if (static_cast<unsigned char>(*p) <= 32) {
+      cut_at(p, cut);
+      return;
+    }
+  }
+}
+
+// A quoted value ends before its first quote that has no backslash before it, and no backslash
+// may stand before the closing quote.
+static void make_quotable(char* value, bool* cut) {
+  for (char* p = value; *p != '\0'; p++) {
+    if (*p == '"' && (p == value || p[-1] != '\\')) {
+      cut_at(p, cut);
+      break;
+    }
+  }
+  for (size_t n = strlen(value); n > 0 && value[n - 1] == '\\'; n--) cut_at(value + n - 1, cut);
+}
+
+// Cuts the value of template line `line` so that the scan reads it back as it stands.
+static void make_writable(char* value, int line, bool* cut) {
+  for (int later = line + 1; later < kTemplateLineCount; later++)
+    cut_at(strstr(value, kTemplateLines[later].keyword), cut);
+  if (kTemplateLines[line].quoted)
+    make_quotable(value, cut);
+  else
+    make_one_word(value, cut);
+}
+
+// Writes the template; the description is cut first so that it, and its closing quote, lie
+// within the scan window.
+static bool write_template(FILE* f, source* src, bool* cut) {
+  // An empty unquoted value is written as "", which reads back as empty: nothing at all would
+  // make the scan take the next line's keyword as the value.
+  auto word = [](const char* value) { return value[0] != '\0' ? value : "\"\""; };
+  char head[SRC_SCAN_WINDOW + 1];
+  int n = snprintf(head, sizeof head,
+                   "(:source\n   :version %s\n   :ip-address \"%s\"\n   :ip-name \"%s\"\n   :tcp-port %s\n"
+                   "   :database-name \"%s\"\n   :cost %s\n   :cost-unit %s\n   :maintainer \"%s\"\n"
+                   "\t:description\n\"",
+                   word(src->version), src->ip_address, src->ip_name, word(src->tcp_port), src->database_name,
+                   word(src->cost), word(src->cost_unit), src->maintainer);
+  if (n < 0 || n >= SRC_SCAN_WINDOW) return false;
+  size_t room = static_cast<size_t>(SRC_SCAN_WINDOW - n - 1);
+  if (strlen(src->description) > room) cut_at(src->description + room, cut);
+  make_writable(src->description, kTemplateLineCount - 1, cut);
+  return fprintf(f, "%s%s\"\n);", head, src->description) > 0;
+}
+
+void write_source(source* src) {
   char name[SOURCE_FIELD_SIZE + 8];
   format_field(name, sizeof name, "%s.src", src->filename);
   FILE* f = fopen(name, "w");
@@ -209,13 +304,11 @@ void write_source(const source* src) {
     status_line("%s", title);
     return;
   }
-  fprintf(f,
-          "(:source\n   :version %s\n   :ip-address \"%s\"\n   :ip-name \"%s\"\n   :tcp-port %s\n"
-          "   :database-name \"%s\"\n   :cost %s\n   :cost-unit %s\n   :maintainer \"%s\"\n"
-          "\t:description\n\"%s\"\n);",
-          src->version, src->ip_address, src->ip_name, src->tcp_port, src->database_name, src->cost,
-          src->cost_unit, src->maintainer, src->description);
+  bool cut = false;
+  for (int line = 0; line < kTemplateLineCount - 1; line++) make_writable(field_of(src, line), line, &cut);
+  write_template(f, src, &cut);
   fclose(f);
+  if (cut) status_line("Saved '%s' with values cut where the file could not hold them.", name);
 }
 
 void delete_source(long index, HWND hwnd) {

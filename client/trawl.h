@@ -61,7 +61,10 @@ inline long get_field(const char* src, const char* field, char (&target)[N]) {
   return get_field(src, field, target, N);
 }
 void remove_trailing_quotes(char* str);
-void write_source(const source* src);
+// Writes the record to its file. Values the keyword scan would read back otherwise are cut
+// first, in the record too, so that the file reads back as the record (control characters as
+// blanks); a status line says so when anything was cut.
+void write_source(source* src);
 long new_source();
 void delete_source(long index, HWND hwnd);
 void compress_sources();

@@ -1,11 +1,12 @@
 // hostile_test.cpp: the client against a scripted hostile peer: pieces larger than asked for,
-// documents that never end or claim 2^31-1 bytes (stopped at the retrieval limit), and
-// headlines carrying line ends and control bytes.
+// documents that never end or claim 2^31-1 bytes (stopped at the retrieval limit), headlines
+// carrying line ends and control bytes, and a source description that hides a second server.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "client/globals.h"
+#include "client/resource.h"
 #include "client/trawl.h"
 #include "tests/client/client_env.h"
 #include "tests/client/hostile_peer.h"
@@ -137,6 +138,42 @@ TEST_F(HostileTest, ControlBytesInHeadlinesShowAsBlanks) {
   EXPECT_EQ(list_lines(hwndDocuments), std::vector<std::string>{"hostile:first  second"});
   fetch(0);
   EXPECT_EQ(read_file("new_doc.tmp").rfind("Headline: first  second\n", 0), 0u);
+}
+
+TEST_F(HostileTest, ARetrievedDescriptionIsSavedAsEditSourceShowedIt) {
+  // The address value hides a second host, port and database behind escaped quotes; the scan
+  // finds the real ones first, so the dialog shows those. Saved as it stood, the hidden ones
+  // would come first in the file.
+  const std::string description =
+      "(:source :version 3 :ip-name \"127.0.0.1\" :tcp-port 210 :database-name \"db\" :ip-address "
+      "\"1.2.3.4\\\" :ip-name evil.example :tcp-port 6666 :database-name other\\\"\" :description \"kind\")";
+  serve({{"evil.src", static_cast<long>(description.size()), "WSRC"}},
+        [&](size_t, long start, long end) {
+          return peer_piece{description.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), true};
+        });
+  std::vector<std::pair<unsigned long, std::string>> shown;
+  dialog_hook = [&](HWND dialog, unsigned long id) {
+    if (id != DLG_EDITSRC) return;
+    for (unsigned long field : {IDE_IPNAME, IDE_TCPPORT, IDE_DBNAME, IDE_IPADDRESS}) {
+      char text[256] = "";
+      WinQueryDlgItemText(dialog, field, sizeof text, text);
+      shown.emplace_back(field, text);
+    }
+    WinSetDlgItemText(dialog, IDE_FILENAME, "taken");
+  };
+  dialog_button = DID_OK;
+  fetch(0);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0].second, "127.0.0.1");
+  EXPECT_EQ(shown[1].second, "210");
+  EXPECT_EQ(shown[2].second, "db");
+  source back{};
+  ASSERT_EQ(load_source("taken.src", &back), 1);
+  EXPECT_STREQ(back.ip_name, "127.0.0.1");
+  EXPECT_STREQ(back.tcp_port, "210");
+  EXPECT_STREQ(back.database_name, "db");
+  EXPECT_STREQ(back.ip_address, "1.2.3.4\\\" ");  // cut at the first keyword it hid
+  EXPECT_STREQ(back.description, "kind");
 }
 
 }  // namespace

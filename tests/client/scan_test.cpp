@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "client/globals.h"
 #include "client/trawl.h"
 #include "tests/client/client_env.h"
 
@@ -148,6 +151,111 @@ TEST_F(ScanTest, WriteSourceWritesTheTemplateExactly) {
   EXPECT_STREQ(back.database_name, "New Database");
   EXPECT_STREQ(back.cost_unit, ":free");
   EXPECT_STREQ(back.description, "two lines");
+}
+
+// ---- what is saved reads back as the record --------------------------------------------------------
+
+// A value as the keyword scan gives it back: every control character and blank a blank.
+std::string flattened(const char* value) {
+  std::string text(value);
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) <= 32) c = ' ';
+  return text;
+}
+
+struct written_field {
+  const char* name;
+  char* (*of)(source* s);
+};
+#define WRITTEN_FIELD(NAME) {#NAME, [](source* s) { return s->NAME; }}
+const written_field written_fields[] = {
+    WRITTEN_FIELD(version),  WRITTEN_FIELD(ip_address), WRITTEN_FIELD(ip_name),
+    WRITTEN_FIELD(tcp_port), WRITTEN_FIELD(database_name), WRITTEN_FIELD(cost),
+    WRITTEN_FIELD(cost_unit), WRITTEN_FIELD(maintainer), WRITTEN_FIELD(description),
+};
+#undef WRITTEN_FIELD
+
+// Writes the record and reads its file back; every field must read back as the record holds it
+// after the write.
+void expect_reads_back(source* rec) {
+  fs_strlcpy(rec->filename, "saved", sizeof rec->filename);
+  write_source(rec);
+  source back{};
+  ASSERT_EQ(load_source("saved.src", &back), 1);
+  for (const written_field& f : written_fields) EXPECT_EQ(std::string(f.of(&back)), flattened(f.of(rec))) << f.name;
+}
+
+TEST_F(ScanTest, ValuesTheScanWouldMisreadAreCutWhereTheyGoWrong) {
+  const struct {
+    const char* name;
+    size_t field;  // index into written_fields
+    std::string value;
+    std::string saved;
+  } cases[] = {
+      {"an escaped quote carrying later keywords", 1,
+       "127.0.0.1\\\" :ip-name evil.example :tcp-port 6666 :database-name other\\\"", "127.0.0.1\\\" "},
+      {"a quote ends a quoted value", 4, "say \"hi\" now", "say "},
+      {"an escaped quote stays", 7, "say \\\"hi\\\" now", "say \\\"hi\\\" now"},
+      {"a backslash before the closing quote", 8, "ends in \\\\", "ends in "},
+      {"a later keyword in a quoted value", 7, "ann :description stolen", "ann "},
+      {"an earlier keyword is harmless", 7, "ann :ip-name here", "ann :ip-name here"},
+      {"an unquoted value is one word", 3, " 210 :database-name x", "210"},
+      {"a line end ends an unquoted value", 0, "3\n:ip-name evil", "3"},
+      {"an unquoted word beginning with a quote", 5, "\"0.00", ""},
+      {"an empty unquoted value", 3, "", ""},
+      {"the cost unit of a new source", 6, ":free", ":free"},
+      {"line ends in a description stay", 8, "two\nlines", "two\nlines"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    source rec{};
+    ASSERT_EQ(new_source(), 1);
+    rec = *sel_source;
+    fs_strlcpy(written_fields[c.field].of(&rec), c.value.c_str(), c.field == 8 ? DESCRIPTION_SIZE : SOURCE_FIELD_SIZE);
+    expect_reads_back(&rec);
+    EXPECT_EQ(std::string(written_fields[c.field].of(&rec)), c.saved);
+    EXPECT_STREQ(rec.database_name, c.field == 4 ? c.saved.c_str() : "New Database");
+    EXPECT_STREQ(rec.tcp_port, c.field == 3 ? c.saved.c_str() : "210");
+    free_sources();
+  }
+  // Saving says when it cut something.
+  EXPECT_EQ(list_lines(hwndStatus)[0], "Saved 'saved.src' with values cut where the file could not hold them.");
+}
+
+TEST_F(ScanTest, ALongDescriptionIsCutToTheScanWindow) {
+  source rec{};
+  fs_strlcpy(rec.ip_name, "h", sizeof rec.ip_name);
+  fs_strlcpy(rec.tcp_port, "210", sizeof rec.tcp_port);
+  fs_strlcpy(rec.database_name, "d", sizeof rec.database_name);
+  std::string description(DESCRIPTION_SIZE - 1, 'd');
+  fs_strlcpy(rec.description, description.c_str(), sizeof rec.description);
+  expect_reads_back(&rec);
+  std::string file = read_file("saved.src");
+  EXPECT_EQ(file.size(), static_cast<size_t>(SRC_SCAN_WINDOW) + 3);  // the closing quote is the last read
+  EXPECT_EQ(file.substr(file.size() - 5), "d\"\n);");
+}
+
+TEST_F(ScanTest, EverySavedDescriptionReadsBackAsTheRecord) {
+  // Records made of the pieces that trip the scan, at random (the same every run).
+  const std::vector<std::string> pieces = {
+      ":version", ":ip-address", ":ip-name", ":tcp-port", ":database-name", ":cost", ":cost-unit", ":maintainer",
+      ":description", "\"", "\\", "\\\"", " ", "  ", "\t", "\r\n", "\n", "\x01", "\x7f", "\xe9", "word", "x",
+      "127.0.0.1", ":free", "(", ")", ";", "-unit", "source", std::string(40, 'l'),
+  };
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 1500; round++) {
+    SCOPED_TRACE(round);
+    source rec{};
+    for (const written_field& f : written_fields) {
+      size_t size = f.of(&rec) == rec.description ? DESCRIPTION_SIZE : SOURCE_FIELD_SIZE;
+      std::string value;
+      size_t count = random() % (size == DESCRIPTION_SIZE && round % 50 == 0 ? 600 : 8);
+      for (size_t i = 0; i < count; i++) value += pieces[random() % pieces.size()];
+      fs_strlcpy(f.of(&rec), value.c_str(), size);
+    }
+    expect_reads_back(&rec);
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(ScanTest, NameHelpers) {
