@@ -79,7 +79,9 @@ ULONG client_message_box(const char* text, const char* title, ULONG style) {
 void open_source_list(bool focus) {
   if (hwndSourceList != NULLHANDLE) WinSendMsg(hwndSourceList, WM_CLOSE, 0, 0);
   hwndSourceList = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DlgSourceWP, NULLHANDLE, DLG_SOURCES, nullptr);
-  if (focus && hwndSourceList != NULLHANDLE) WinSetFocus(HWND_DESKTOP, hwndSourceList);
+  // The dialog's focus is its list, so that the arrow keys and Alt+U work at once.
+  if (focus && hwndSourceList != NULLHANDLE)
+    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndSourceList, IDL_SOURCELIST));
 }
 
 MRESULT EXPENTRY DlgAboutWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -94,6 +96,9 @@ MRESULT EXPENTRY DlgSourceWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_INITDLG:
       fill_source_list(hwnd);
+      // The first source starts selected: Use, Edit and Delete act on it without a click.
+      if (sources[0] != nullptr)
+        WinSendDlgItemMsg(hwnd, IDL_SOURCELIST, LM_SELECTITEM, MPFROMSHORT(0), MPFROMLONG(TRUE));
       return MRFROMLONG(TRUE);
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {

@@ -36,8 +36,8 @@ MRESULT EXPENTRY DlgAboutWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY DlgSourceWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY DlgEditSrcWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// Runs the Known Sources dialog: closes it when open and opens it again (List Sources);
-// `focus` gives it the focus.
+// Runs the Known Sources dialog: closes it when open and opens it again (List Sources), its
+// first source selected; `focus` gives its list the focus.
 void open_source_list(bool focus);
 // Registers trawl's resources (menu, accelerators, icon, strings, dialog templates) with the
 // window layer; create_main_window does it, tests that run a dialog alone call it first.

@@ -83,6 +83,36 @@ TEST_F(TrawlWindow, SearchButtonRunsTheSearch) {
   EXPECT_EQ(lines(hwndStatus).back(), "Searching on \"zebra\".");
 }
 
+TEST_F(TrawlWindow, KnownSourcesOpensWithTheFocusOnItsFirstSource) {
+  // By keyboard alone: Ctrl+L, Down to the second source, Tab to Use Selected Source, Space.
+  PmPressKey(hwndQuery, KC_CTRL, 'l', 0);
+  PmProcessPending();
+  ASSERT_NE(known_sources_list(), NULLHANDLE);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), known_sources_list());
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(known_sources_list(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)), 0);
+  PmPressKey(known_sources_list(), 0, 0, VK_DOWN);
+  PmProcessPending();
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(known_sources_list(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)), 1);
+  for (int i = 0; i < 3; i++) {  // Close, Edit Source, Use Selected Source
+    PmPressKey(WinQueryFocus(HWND_DESKTOP), 0, 0, VK_TAB);
+    PmProcessPending();
+  }
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), WinWindowFromID(hwndSourceList, IDB_USESOURCE));
+  PmPressKey(WinQueryFocus(HWND_DESKTOP), 0, ' ', 0);
+  PmProcessPending();
+  EXPECT_TRUE(responder.boxes.empty());
+  EXPECT_EQ(lines(hwndSources), (Lines{"beta"}));
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndQuery);  // back to the question
+
+  // Reopened by Create a New Source, the first source is selected as well.
+  responder.on_dialog = [](HWND dlg, ULONG id) {
+    if (id == DLG_EDITSRC) press(dlg, IDB_CANCEL);
+  };
+  command(IDM_NEWSOURCE);
+  PmProcessPending();
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(known_sources_list(), LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)), 0);
+}
+
 TEST_F(TrawlWindow, DoubleClickOnTheKnownSourcesSurfaceUsesTheSelectedSource) {
   command(IDM_LISTSOURCES);
   select_line(known_sources_list(), 2);

@@ -20,6 +20,12 @@ void press(HWND dlg, ULONG id) {
   WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
 }
 
+// Lists the sources and takes away the selection the list opens with.
+void list_unselected() {
+  WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_LISTSOURCES), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+  WinSendMsg(WinWindowFromID(hwndSourceList, IDL_SOURCELIST), LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMLONG(FALSE));
+}
+
 struct box_case {
   const char* name;
   std::function<void()> action;
@@ -39,15 +45,15 @@ TEST_F(TrawlWindow, EachCommandRefusalShowsItsMessageBox) {
   const box_case cases[] = {
       {"use, Known Sources closed", [&] { close_list(); command(IDM_USESOURCE); }, no_known, "Cannot Use a Source",
        MB_OK},
-      {"use, nothing selected", [] { command(IDM_LISTSOURCES); command(IDM_USESOURCE); }, no_known,
+      {"use, nothing selected", [] { list_unselected(); command(IDM_USESOURCE); }, no_known,
        "Cannot Use a Source", MB_OK},
       {"stop using, nothing selected", [] { command(IDM_STOPSOURCE); },
        "No sources have been selected.\nSelect one from the \"Look in these Sources\" window.",
        "Cannot Stop Using a Source", MB_OK},
-      {"edit, nothing selected", [] { command(IDM_LISTSOURCES); command(IDM_EDITSOURCE); },
+      {"edit, nothing selected", [] { list_unselected(); command(IDM_EDITSOURCE); },
        "No sources have been selected.\nList sources and select one first.\nDo you want to list sources?",
        "Cannot Edit a Source", MB_OKCANCEL},
-      {"delete, nothing selected", [] { command(IDM_LISTSOURCES); press(hwndSourceList, IDB_DELSOURCE); }, no_known,
+      {"delete, nothing selected", [] { list_unselected(); press(hwndSourceList, IDB_DELSOURCE); }, no_known,
        "Cannot Delete a Source", MB_OK},
       {"feedback, no headline selected", [] { command(IDM_USEDOC); }, no_doc,
        "Cannot Use a Document for Relevance Feedback", MB_OK},
