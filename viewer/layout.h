@@ -5,19 +5,13 @@
 
 #include <cstddef>
 
+#include "pm/pmctl.h"
 #include "pm/pmdef.h"
 #include "viewer/image/imagerec.h"
 #include "viewer/profile.h"
 
-// Scroll-bar notification commands (high word of the notification's second parameter).
-inline constexpr USHORT SB_LINEUP = 1;        // also SB_LINELEFT
-inline constexpr USHORT SB_LINEDOWN = 2;      // also SB_LINERIGHT
-inline constexpr USHORT SB_PAGEUP = 3;        // also SB_PAGELEFT
-inline constexpr USHORT SB_PAGEDOWN = 4;      // also SB_PAGERIGHT
-inline constexpr USHORT SB_SLIDERTRACK = 5;
-inline constexpr USHORT SB_SLIDERPOSITION = 6;
-inline constexpr USHORT SB_ENDSCROLL = 7;
-inline constexpr USHORT SB_PIXELBACK = 0x11;  // the keyboard's own commands
+// The keyboard's own scroll commands, beside the scroll bar's SB_LINEUP ... SB_ENDSCROLL.
+inline constexpr USHORT SB_PIXELBACK = 0x11;
 inline constexpr USHORT SB_PIXELON = 0x12;
 inline constexpr USHORT SB_TOSTART = 0x13;
 inline constexpr USHORT SB_TOEND = 0x14;
