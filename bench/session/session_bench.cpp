@@ -1,7 +1,11 @@
 // session_bench.cpp: fetching a 10 MB document from weir through the session operations, in
 // 10000-byte pieces on one connection as trawl does, side by side with a plain socket loop
 // that moves messages of the same sizes (the same small request, the same reply) over one
-// loopback connection; prints the ratio of the two rates.
+// loopback connection. The two alternate, one document each; every pair gives the CPU time per
+// piece on both ends (the client thread from getrusage, weir and the plain peer from their
+// process CPU clocks) and the ratio of the two sides, and the summary is the median of those.
+// CPU time, not the rate, is the comparison: on a loaded machine loopback latency decides the
+// rate and hides what either end does.
 //
 // The client runs on one CPU and both servers (weir and the plain peer) on another, the same
 // two for both loops. Left to the scheduler, where the two ends of a connection land decides
@@ -13,17 +17,20 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/pairs.h"
 #include "ir/sockets.h"
 #include "ir/ui.h"
 #include "tests/session/support.h"
@@ -39,7 +46,6 @@ struct Setup {
   any* id = nullptr;
   long request_size = 0;  // packet bytes of one retrieval request
   long reply_size = 0;    // packet bytes of one 10000-byte answer
-  double session_rate = 0, plain_rate = 0;
   pid_t plain_pid = 0;
   long plain_fd = 0;
 } setup;
@@ -172,6 +178,41 @@ bool fetch_plain(std::string* text) {
   return true;
 }
 
+// The CPU time a process has used so far, in seconds (its whole CPU clock: user and system,
+// every thread); -1 when it cannot be read.
+double process_cpu(pid_t pid) {
+  clockid_t clock;
+  timespec t;
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time of the calling thread so far (getrusage: user and system), in seconds.
+double thread_cpu() {
+  rusage u;
+  getrusage(RUSAGE_THREAD, &u);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// What one document's fetch cost: wall time, and CPU time of the client and of the server.
+struct Cost {
+  double wall = 0, client = 0, server = 0;
+};
+
+// Runs one fetch and measures it; false when the fetch failed.
+bool measure(bool (*fetch)(std::string*), pid_t server, std::string* text, Cost* cost) {
+  auto w0 = std::chrono::steady_clock::now();
+  double c0 = thread_cpu(), s0 = process_cpu(server);
+  bool ok = fetch(text);
+  double c1 = thread_cpu(), s1 = process_cpu(server);
+  auto w1 = std::chrono::steady_clock::now();
+  cost->wall = std::chrono::duration<double>(w1 - w0).count();
+  cost->client = c1 - c0;
+  cost->server = s1 - s0;
+  return ok;
+}
+
 void run_fetches(benchmark::State& state, bool (*fetch)(std::string*)) {
   std::string text;
   text.reserve(DOCUMENT_SIZE);
@@ -189,35 +230,52 @@ void run_fetches(benchmark::State& state, bool (*fetch)(std::string*)) {
 void BM_SessionFetchFromWeir(benchmark::State& state) { run_fetches(state, fetch_document); }
 void BM_PlainSocketLoop(benchmark::State& state) { run_fetches(state, fetch_plain); }
 
-// Both, one document each in turn, so that the ratio compares them under the same load.
+constexpr double PIECES = static_cast<double>(DOCUMENT_SIZE / PIECE);
+
+// One entry per pair (a session fetch, then a plain one), over every repetition.
+struct Pairs {
+  std::vector<double> cpu_ratio, wall_ratio;                        // session / plain
+  std::vector<double> session_client, session_server, plain_client, plain_server;  // CPU us per piece
+} pairs;
+
+// Both, one document each in turn, so that every pair compares them under the same load.
 void BM_SideBySide(benchmark::State& state) {
   std::string text;
   text.reserve(DOCUMENT_SIZE);
-  double session_seconds = 0, plain_seconds = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    bool ok = fetch_document(&text);
-    auto t1 = std::chrono::steady_clock::now();
-    ok = ok && fetch_plain(&text);
-    auto t2 = std::chrono::steady_clock::now();
-    if (!ok) {
+    Cost session, plain;
+    if (!measure(fetch_document, setup.weir.pid, &text, &session) || !measure(fetch_plain, setup.plain_pid, &text, &plain)) {
       state.SkipWithError("a fetch failed");
       return;
     }
-    session_seconds += std::chrono::duration<double>(t1 - t0).count();
-    plain_seconds += std::chrono::duration<double>(t2 - t1).count();
+    pairs.cpu_ratio.push_back((session.client + session.server) / (plain.client + plain.server));
+    pairs.wall_ratio.push_back(session.wall / plain.wall);
+    pairs.session_client.push_back(session.client / PIECES * 1e6);
+    pairs.session_server.push_back(session.server / PIECES * 1e6);
+    pairs.plain_client.push_back(plain.client / PIECES * 1e6);
+    pairs.plain_server.push_back(plain.server / PIECES * 1e6);
   }
-  double mb = static_cast<double>(state.iterations()) * DOCUMENT_SIZE / 1e6;
-  setup.session_rate = mb / session_seconds;
-  setup.plain_rate = mb / plain_seconds;
-  state.counters["session_MB/s"] = setup.session_rate;
-  state.counters["plain_MB/s"] = setup.plain_rate;
-  state.counters["ratio"] = setup.session_rate / setup.plain_rate;
+  auto median = [](const std::vector<double>& v) { return bench_pairs::summarize(v).median; };
+  state.counters["session_cpu_us/piece"] = median(pairs.session_client) + median(pairs.session_server);
+  state.counters["plain_cpu_us/piece"] = median(pairs.plain_client) + median(pairs.plain_server);
+  state.counters["cpu_ratio"] = median(pairs.cpu_ratio);
+  state.counters["wall_ratio"] = median(pairs.wall_ratio);
 }
 
 BENCHMARK(BM_SessionFetchFromWeir)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlainSocketLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+void print_pairs() {
+  if (pairs.cpu_ratio.empty()) return;
+  auto median = [](const std::vector<double>& v) { return bench_pairs::summarize(v).median; };
+  printf("CPU per %ld-byte piece (median over %zu pairs): session client %.1f us + weir %.1f us; plain client %.1f us"
+         " + peer %.1f us\n",
+         PIECE, pairs.cpu_ratio.size(), median(pairs.session_client), median(pairs.session_server),
+         median(pairs.plain_client), median(pairs.plain_server));
+  bench_pairs::print("session CPU per piece / plain loop CPU per piece, both ends", pairs.cpu_ratio, 1.3);
+  bench_pairs::print("session wall time / plain loop wall time (loopback latency included)", pairs.wall_ratio);
+}
 
 }  // namespace
 
@@ -238,9 +296,7 @@ int main(int argc, char** argv) {
     printf("one CPU only: client and servers share it\n");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (setup.plain_rate > 0)
-    printf("side by side: session through weir %.1f MB/s, plain socket loop %.1f MB/s: ratio %.2f (goal 0.70)\n",
-           setup.session_rate, setup.plain_rate, setup.session_rate / setup.plain_rate);
+  print_pairs();
   stop_plain_peer();
   freeAny(setup.id);
   stop_weir(&setup.weir);
