@@ -43,77 +43,94 @@ void free_list(char** list) {
   fs_free(list);
 }
 
-char** append_text(char** list, const char* begin, size_t n) {
-  char* text = static_cast<char*>(fs_malloc(n + 1));
+// Appends a new text holding the n bytes at `begin`.
+void add_text(ListBuilder& list, const char* begin, size_t n) {
+  char* text = static_cast<char*>(fs_malloc_to_fill(n + 1));
   if (n > 0) memcpy(text, begin, n);
-  return reinterpret_cast<char**>(appendToList(reinterpret_cast<void**>(list), text));
+  text[n] = '\0';
+  addToList(&list, text);
 }
 
-// Appends n bytes to a growing text (kept NUL-terminated).
-void add_text(char*& text, size_t& used, const char* bytes, size_t n) {
-  text = static_cast<char*>(fs_realloc(text, used + n + 1));
-  if (n > 0) memcpy(text + used, bytes, n);
-  used += n;
-  text[used] = '\0';
-}
-
-// The database names joined with 0x1F between them; NULL for no list.
-char* join_databases(char* const* names) {
-  if (names == nullptr || names[0] == nullptr) return nullptr;
-  char* text = nullptr;
-  size_t used = 0;
+// The pieces of the joined DatabaseNames text, handed in order to piece(bytes, n): the names
+// with 0x1F between them.
+template <class Piece>
+void database_pieces(char* const* names, Piece&& piece) {
   for (size_t i = 0; names[i] != nullptr; i++) {
-    if (i > 0) add_text(text, used, &NAME_SEPARATOR, 1);
-    add_text(text, used, names[i], strlen(names[i]));
+    if (i > 0) piece(&NAME_SEPARATOR, 1);
+    piece(names[i], strlen(names[i]));
   }
-  return text;
 }
 
-// One name e: 0x1F e. Pairs (d1, e1, d2, e2, ...): d1 0x1F e1, then 0x1E d 0x1F e for each
-// further pair (a last name without its partner gets an empty element-set name).
-char* join_element_sets(char* const* names) {
-  if (names == nullptr || names[0] == nullptr) return nullptr;
-  char* text = nullptr;
-  size_t used = 0;
+// The pieces of the joined ElementSetNames text. One name e: 0x1F e. Pairs (d1, e1, d2, e2,
+// ...): d1 0x1F e1, then 0x1E d 0x1F e for each further pair (a last name without its partner
+// gets an empty element-set name).
+template <class Piece>
+void element_set_pieces(char* const* names, Piece&& piece) {
   if (names[1] == nullptr) {
-    add_text(text, used, &NAME_SEPARATOR, 1);
-    add_text(text, used, names[0], strlen(names[0]));
-    return text;
+    piece(&NAME_SEPARATOR, 1);
+    piece(names[0], strlen(names[0]));
+    return;
   }
   for (size_t i = 0; names[i] != nullptr; i += 2) {
-    if (i > 0) add_text(text, used, &PAIR_SEPARATOR, 1);
-    add_text(text, used, names[i], strlen(names[i]));
-    add_text(text, used, &NAME_SEPARATOR, 1);
+    if (i > 0) piece(&PAIR_SEPARATOR, 1);
+    piece(names[i], strlen(names[i]));
+    piece(&NAME_SEPARATOR, 1);
     if (names[i + 1] == nullptr) break;
-    add_text(text, used, names[i + 1], strlen(names[i + 1]));
+    piece(names[i + 1], strlen(names[i + 1]));
   }
-  return text;
 }
 
-char** split_databases(const char* text) {
-  char** list = nullptr;
-  const char* p = text;
-  for (;;) {
-    const char* q = strchr(p, NAME_SEPARATOR);
-    size_t n = q == nullptr ? strlen(p) : static_cast<size_t>(q - p);
-    list = append_text(list, p, n);
-    if (q == nullptr) return list;
+// The string element of a joined name text, written in place: measured first, then copied
+// piece by piece after its tag and length, so the text is never built apart. A NULL or empty
+// list writes nothing.
+template <class Pieces>
+char* write_joined(char* const* names, Pieces&& pieces, data_tag tag, char* buffer, long* len) {
+  if (names == nullptr || names[0] == nullptr) return buffer;
+  uint64_t size = 0;
+  pieces(names, [&size](const char*, size_t n) { size += n; });
+  if (size >= 0x10000000) return fail_write(len);
+  uint64_t need = writtenTagSize(tag) + writtenCompressedIntSize(static_cast<uint32_t>(size)) + size;
+  if (buffer == nullptr || len == nullptr || *len < 0 || static_cast<uint64_t>(*len) < need) return fail_write(len);
+  char* pos = writeCompressedInteger(static_cast<uint32_t>(size), writeTag(tag, buffer, len), len);
+  pieces(names, [&pos](const char* bytes, size_t n) {
+    memcpy(pos, bytes, n);
+    pos += n;
+  });
+  *len -= static_cast<long>(size);
+  return pos;
+}
+
+// The database names of a joined text of n characters: the pieces between 0x1F separators.
+char** split_databases(const char* text, size_t n) {
+  ListBuilder list = {};
+  const char* end = text + n;
+  for (const char* p = text;;) {
+    const char* q = static_cast<const char*>(memchr(p, NAME_SEPARATOR, static_cast<size_t>(end - p)));
+    add_text(list, p, static_cast<size_t>((q == nullptr ? end : q) - p));
+    if (q == nullptr) return reinterpret_cast<char**>(list.items);
     p = q + 1;
   }
 }
 
-char** split_element_sets(const char* text) {
-  if (text[0] == NAME_SEPARATOR) return append_text(nullptr, text + 1, strlen(text + 1));
-  char** list = nullptr;
-  const char* p = text;
-  for (;;) {
-    const char* q = strchr(p, PAIR_SEPARATOR);
-    size_t n = q == nullptr ? strlen(p) : static_cast<size_t>(q - p);
-    const char* cut = static_cast<const char*>(memchr(p, NAME_SEPARATOR, n));
-    size_t d = cut == nullptr ? n : static_cast<size_t>(cut - p);
-    list = append_text(list, p, d);
-    list = cut == nullptr ? append_text(list, "", 0) : append_text(list, cut + 1, n - d - 1);
-    if (q == nullptr) return list;
+// The element-set names of a joined text of n characters: 0x1F e is the one name e; otherwise
+// pairs d 0x1F e between 0x1E separators (a pair without 0x1F gets an empty element-set name).
+char** split_element_sets(const char* text, size_t n) {
+  ListBuilder list = {};
+  if (n > 0 && text[0] == NAME_SEPARATOR) {
+    add_text(list, text + 1, n - 1);
+    return reinterpret_cast<char**>(list.items);
+  }
+  const char* end = text + n;
+  for (const char* p = text;;) {
+    const char* q = static_cast<const char*>(memchr(p, PAIR_SEPARATOR, static_cast<size_t>(end - p)));
+    const char* pairEnd = q == nullptr ? end : q;
+    const char* cut = static_cast<const char*>(memchr(p, NAME_SEPARATOR, static_cast<size_t>(pairEnd - p)));
+    add_text(list, p, static_cast<size_t>((cut == nullptr ? pairEnd : cut) - p));
+    if (cut == nullptr)
+      add_text(list, "", 0);
+    else
+      add_text(list, cut + 1, static_cast<size_t>(pairEnd - cut - 1));
+    if (q == nullptr) return reinterpret_cast<char**>(list.items);
     p = q + 1;
   }
 }
@@ -156,43 +173,65 @@ char* write_identification(const char* auth, const char* id, const char* name, c
 }
 
 char* write_search(SearchAPDU* query, char* buffer, long* len, bool withElementSets) {
+  auto databases = [](char* const* names, auto&& piece) { database_pieces(names, piece); };
+  auto elements = [](char* const* names, auto&& piece) { element_set_pieces(names, piece); };
   char* pos = begin_apdu(buffer, len);
-  char* databases = join_databases(query->DatabaseNames);
-  char* elements = withElementSets ? join_element_sets(query->ElementSetNames) : nullptr;
   pos = writePDUType(query->PDUType, pos, len);
   pos = writeBinaryInteger(query->SmallSetUpperBound, COUNT_SIZE, pos, len);
   pos = writeBinaryInteger(query->LargeSetLowerBound, COUNT_SIZE, pos, len);
   pos = writeBinaryInteger(query->MediumSetPresentNumber, COUNT_SIZE, pos, len);
   pos = writeBoolean(query->ReplaceIndicator, pos, len);
   pos = writeString(query->ResultSetName, DT_ResultSetName, pos, len);
-  pos = writeString(databases, DT_DatabaseNames, pos, len);
+  pos = write_joined(query->DatabaseNames, databases, DT_DatabaseNames, pos, len);
   pos = writeString(query->QueryType, DT_QueryType, pos, len);
-  pos = writeString(elements, DT_ElementSetNames, pos, len);
+  if (withElementSets) pos = write_joined(query->ElementSetNames, elements, DT_ElementSetNames, pos, len);
   pos = writeAny(query->ReferenceID, DT_ReferenceID, pos, len);
-  fs_free(databases);
-  fs_free(elements);
   pos = end_apdu(buffer, pos, len);
   if (pos == nullptr || query->Query == nullptr) return pos;
   return writeSearchInfo(query, pos, len);
 }
 
 // ---- reading ------------------------------------------------------------------------------------------------
+// Each reader reads its Z39.50 part with the reader bound narrowed to the part's end, so no
+// element of the part can run past it, and the user information after it with the bound of the
+// message again.
 
-// Reads the options bit map into the five flags.
+// Reads L, narrows the reader bound to the end of the Z39.50 part (which must lie inside the
+// bound in force, or every later read fails) and reads the PDU type. `outer` gets the bound in
+// force before, which end_z_part restores once the part is read.
+char* begin_z_part(pdu_type* type, char* buffer, char*& outer) {
+  int32_t length = 0;
+  char* pos = readBinaryInteger(&length, APDU_LENGTH_SIZE, buffer);
+  char* partEnd = readerHas(pos, static_cast<size_t>(length)) ? pos + length : nullptr;
+  outer = setReaderEnd(partEnd);
+  return readPDUType(type, pos);
+}
+
+// Restores the bound of the message after a Z39.50 part read up to pos.
+char* end_z_part(char* pos, char* outer) {
+  setReaderEnd(outer);
+  return pos;
+}
+
+// True while an optional element of the part being read follows.
+bool in_part(const char* pos) { return pos != nullptr && pos < readerEnd(); }
+
+// True when the message ends at pos (read with the message's bound): the user information is
+// then taken as empty.
+bool at_message_end(const char* pos) { return pos == readerEnd(); }
+
+// Reads the options bit map into the five flags (where it lies, without a copy).
 char* read_options(uint32_t* flags[5], char* pos) {
-  bit_map* options = nullptr;
-  pos = readBitMap(&options, pos);
+  bit_map options;
+  pos = readAnyInPlace(&options, pos);
   if (pos == nullptr) return nullptr;
-  for (int32_t i = 0; i < 5; i++) *flags[i] = bitAtPos(i, options);
-  freeBitMap(options);
+  for (int32_t i = 0; i < 5; i++) *flags[i] = bitAtPos(i, &options);
   return pos;
 }
 
 char* skip_bit_map(char* pos) {
-  bit_map* bm = nullptr;
-  pos = readBitMap(&bm, pos);
-  freeBitMap(bm);
-  return pos;
+  any view;
+  return readAnyInPlace(&view, pos);
 }
 
 // A text element that replaces an earlier value of the same element.
@@ -216,10 +255,21 @@ char* read_replacing(any** a, char* pos) {
 
 char* read_replacing(int32_t* num, char* pos) { return readNum(num, pos); }
 
-// The optional identification elements of the two init APDUs, up to the end of the Z39.50 part.
+// A joined name text, split into a list that replaces an earlier one. The text is read where
+// it lies and each name copied once; it ends at its first NUL, as a string read would.
+char* read_names(char*** list, char** (*split)(const char*, size_t), char* pos) {
+  any view;
+  pos = readAnyInPlace(&view, pos);
+  if (pos == nullptr) return nullptr;
+  free_list(*list);
+  *list = split(view.bytes, strnlen(view.bytes, view.size));
+  return pos;
+}
+
+// The optional identification elements of the two init APDUs, to the end of the Z39.50 part.
 template <typename Init>
-char* read_identification(Init* init, char* pos, char* partEnd) {
-  while (pos != nullptr && pos < partEnd) {
+char* read_identification(Init* init, char* pos) {
+  while (in_part(pos)) {
     switch (peekTag(pos)) {
       case DT_IDAuthentication: pos = read_replacing(&init->IDAuthentication, pos); break;
       case DT_ImplementationID: pos = read_replacing(&init->ImplementationID, pos); break;
@@ -237,20 +287,50 @@ template <typename Init>
 char* read_init_fixed(Init* init, char* pos) {
   uint32_t* flags[5] = {&init->willSearch, &init->willPresent, &init->willDelete, &init->supportAccessControl,
                         &init->supportResourceControl};
-  pos = skip_bit_map(pos);
-  pos = pos == nullptr ? nullptr : read_options(flags, pos);
-  pos = pos == nullptr ? nullptr : readNum(&init->PreferredMessageSize, pos);
-  return pos == nullptr ? nullptr : readNum(&init->MaximumRecordSize, pos);
+  pos = read_options(flags, skip_bit_map(pos));
+  pos = readNum(&init->PreferredMessageSize, pos);
+  return readNum(&init->MaximumRecordSize, pos);
 }
 
-// Reads L and the PDU type; sets partEnd to the end of the Z39.50 part, which must lie inside
-// the message.
-char* read_apdu_start(pdu_type* type, char*& partEnd, char* buffer) {
-  int32_t length = 0;
-  char* pos = readBinaryInteger(&length, APDU_LENGTH_SIZE, buffer);
-  if (pos == nullptr || !readerHas(pos, static_cast<size_t>(length))) return nullptr;
-  partEnd = pos + length;
-  return readPDUType(type, pos);
+// The optional elements of a search request's Z39.50 part.
+char* read_search_options(SearchAPDU* rec, char* pos) {
+  while (in_part(pos)) {
+    switch (peekTag(pos)) {
+      case DT_ResultSetName: pos = read_replacing(&rec->ResultSetName, pos); break;
+      case DT_QueryType: pos = read_replacing(&rec->QueryType, pos); break;
+      case DT_ReferenceID: pos = read_replacing(&rec->ReferenceID, pos); break;
+      case DT_DatabaseNames: pos = read_names(&rec->DatabaseNames, split_databases, pos); break;
+      case DT_ElementSetNames: pos = read_names(&rec->ElementSetNames, split_element_sets, pos); break;
+      default: return nullptr;
+    }
+  }
+  return pos;
+}
+
+// The query of a search request after its Z39.50 part: for query type "1" the Query element,
+// otherwise the search information block; nothing when the message ends there.
+char* read_search_query(SearchAPDU* rec, char* pos) {
+  if (pos == nullptr || at_message_end(pos)) return pos;
+  bool typeOne = rec->QueryType != nullptr && strcmp(rec->QueryType, "1") == 0;
+  if (!typeOne) return readSearchInfo(&rec->Query, pos);
+  if (peekTag(pos) != DT_Query) return nullptr;
+  any* q = nullptr;
+  pos = readAny(&q, pos);
+  rec->Query = q;
+  return pos;
+}
+
+// The optional elements of a search response's Z39.50 part.
+char* read_response_options(SearchResponseAPDU* rec, char* pos) {
+  while (in_part(pos)) {
+    switch (peekTag(pos)) {
+      case DT_ResultSetStatus: pos = read_replacing(&rec->ResultSetStatus, pos); break;
+      case DT_PresentStatus: pos = read_replacing(&rec->PresentStatus, pos); break;
+      case DT_ReferenceID: pos = read_replacing(&rec->ReferenceID, pos); break;
+      default: return nullptr;
+    }
+  }
+  return pos;
 }
 
 // Runs a reader with the bound set to `end`, restoring the previous bound afterwards.
@@ -261,9 +341,6 @@ char* with_end(char* (*reader)(Record**, char*), Record** out, char* buffer, cha
   setReaderEnd(previous);
   return pos;
 }
-
-// True when the message ends at pos: the user information is then taken as empty.
-bool at_message_end(const char* pos) { return pos == readerEnd(); }
 
 }  // namespace
 
@@ -470,10 +547,10 @@ char* writeSearchResponseAPDU(SearchResponseAPDU* queryResponse, char* buffer, l
 
 char* readInitAPDU(InitAPDU** init, char* buffer) {
   InitAPDU* rec = makeInitAPDU(0, 0, 0, 0, 0, -1, -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  char* partEnd = nullptr;
-  char* pos = read_apdu_start(&rec->PDUType, partEnd, buffer);
-  pos = pos == nullptr ? nullptr : read_init_fixed(rec, pos);
-  pos = pos == nullptr ? nullptr : read_identification(rec, pos, partEnd);
+  char* outer = nullptr;
+  char* pos = begin_z_part(&rec->PDUType, buffer, outer);
+  pos = read_init_fixed(rec, pos);
+  pos = end_z_part(read_identification(rec, pos), outer);
   if (pos == nullptr) {
     freeInitAPDU(rec);
     return nullptr;
@@ -487,14 +564,14 @@ char* readInitAPDU(InitAPDU** init, char* buffer, char* end) { return with_end(r
 char* readInitResponseAPDU(InitResponseAPDU** init, char* buffer) {
   InitResponseAPDU* rec =
       makeInitResponseAPDU(0, 0, 0, 0, 0, 0, -1, -1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  char* partEnd = nullptr;
-  char* pos = read_apdu_start(&rec->PDUType, partEnd, buffer);
-  pos = pos == nullptr ? nullptr : readBoolean(&rec->Result, pos);
-  pos = pos == nullptr ? nullptr : read_init_fixed(rec, pos);
-  pos = pos == nullptr ? nullptr : read_identification(rec, pos, partEnd);
+  char* outer = nullptr;
+  char* pos = begin_z_part(&rec->PDUType, buffer, outer);
+  pos = readBoolean(&rec->Result, pos);
+  pos = read_init_fixed(rec, pos);
+  pos = end_z_part(read_identification(rec, pos), outer);
   if (pos != nullptr && at_message_end(pos))
     rec->UserInformationField = makeWAISInitResponse(-1, -1, nullptr, nullptr, nullptr, nullptr);
-  else if (pos != nullptr)
+  else
     pos = readInitResponseInfo(&rec->UserInformationField, pos);
   if (pos == nullptr) {
     freeInitResponseAPDU(rec);
@@ -510,46 +587,14 @@ char* readInitResponseAPDU(InitResponseAPDU** init, char* buffer, char* end) {
 
 char* readSearchAPDU(SearchAPDU** query, char* buffer) {
   SearchAPDU* rec = makeSearchAPDU(0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  char* partEnd = nullptr;
-  char* pos = read_apdu_start(&rec->PDUType, partEnd, buffer);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->SmallSetUpperBound, COUNT_SIZE, pos);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->LargeSetLowerBound, COUNT_SIZE, pos);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->MediumSetPresentNumber, COUNT_SIZE, pos);
-  pos = pos == nullptr ? nullptr : readBoolean(&rec->ReplaceIndicator, pos);
-  while (pos != nullptr && pos < partEnd) {
-    char* text = nullptr;
-    switch (peekTag(pos)) {
-      case DT_ResultSetName: pos = read_replacing(&rec->ResultSetName, pos); break;
-      case DT_QueryType: pos = read_replacing(&rec->QueryType, pos); break;
-      case DT_ReferenceID: pos = read_replacing(&rec->ReferenceID, pos); break;
-      case DT_DatabaseNames:
-        pos = readString(&text, pos);
-        if (pos == nullptr) break;
-        free_list(rec->DatabaseNames);
-        rec->DatabaseNames = split_databases(text);
-        break;
-      case DT_ElementSetNames:
-        pos = readString(&text, pos);
-        if (pos == nullptr) break;
-        free_list(rec->ElementSetNames);
-        rec->ElementSetNames = split_element_sets(text);
-        break;
-      default: pos = nullptr;
-    }
-    fs_free(text);
-  }
-  bool typeOne = rec->QueryType != nullptr && strcmp(rec->QueryType, "1") == 0;
-  if (pos != nullptr && !at_message_end(pos)) {
-    if (typeOne && peekTag(pos) == DT_Query) {
-      any* q = nullptr;
-      pos = readAny(&q, pos);
-      rec->Query = q;
-    } else if (typeOne) {
-      pos = nullptr;
-    } else {
-      pos = readSearchInfo(&rec->Query, pos);
-    }
-  }
+  char* outer = nullptr;
+  char* pos = begin_z_part(&rec->PDUType, buffer, outer);
+  pos = readBinaryInteger(&rec->SmallSetUpperBound, COUNT_SIZE, pos);
+  pos = readBinaryInteger(&rec->LargeSetLowerBound, COUNT_SIZE, pos);
+  pos = readBinaryInteger(&rec->MediumSetPresentNumber, COUNT_SIZE, pos);
+  pos = readBoolean(&rec->ReplaceIndicator, pos);
+  pos = end_z_part(read_search_options(rec, pos), outer);
+  pos = read_search_query(rec, pos);
   if (pos == nullptr) {
     freeSearchAPDU(rec);
     return nullptr;
@@ -562,24 +607,17 @@ char* readSearchAPDU(SearchAPDU** query, char* buffer, char* end) { return with_
 
 char* readSearchResponseAPDU(SearchResponseAPDU** queryResponse, char* buffer) {
   SearchResponseAPDU* rec = makeSearchResponseAPDU(0, 0, 0, 0, -1, -1, nullptr, nullptr);
-  char* partEnd = nullptr;
-  char* pos = read_apdu_start(&rec->PDUType, partEnd, buffer);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->SearchStatus, 1, pos);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->ResultCount, COUNT_SIZE, pos);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->NumberOfRecordsReturned, COUNT_SIZE, pos);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&rec->NextResultSetPosition, COUNT_SIZE, pos);
-  while (pos != nullptr && pos < partEnd) {
-    switch (peekTag(pos)) {
-      case DT_ResultSetStatus: pos = read_replacing(&rec->ResultSetStatus, pos); break;
-      case DT_PresentStatus: pos = read_replacing(&rec->PresentStatus, pos); break;
-      case DT_ReferenceID: pos = read_replacing(&rec->ReferenceID, pos); break;
-      default: pos = nullptr;
-    }
-  }
+  char* outer = nullptr;
+  char* pos = begin_z_part(&rec->PDUType, buffer, outer);
+  pos = readBinaryInteger(&rec->SearchStatus, 1, pos);
+  pos = readBinaryInteger(&rec->ResultCount, COUNT_SIZE, pos);
+  pos = readBinaryInteger(&rec->NumberOfRecordsReturned, COUNT_SIZE, pos);
+  pos = readBinaryInteger(&rec->NextResultSetPosition, COUNT_SIZE, pos);
+  pos = end_z_part(read_response_options(rec, pos), outer);
   if (pos != nullptr && at_message_end(pos))
     rec->DatabaseDiagnosticRecords =
         makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  else if (pos != nullptr)
+  else
     pos = readSearchResponseInfo(&rec->DatabaseDiagnosticRecords, pos);
   if (pos == nullptr) {
     freeSearchResponseAPDU(rec);

@@ -184,14 +184,15 @@ char* readQueryTerm(query_term** qt, char* buffer) {
 }
 
 query_term** readQuery(const any* query) {
-  query_term** terms = static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
+  ListBuilder terms = {};
   bool ok = forEachQueryTerm(query, [&terms](const query_term& found) {
-    terms = reinterpret_cast<query_term**>(appendToList(reinterpret_cast<void**>(terms), own_term(found)));
+    addToList(&terms, own_term(found));
     return true;
   });
+  query_term** list = reinterpret_cast<query_term**>(terms.items);
   if (!ok) {
-    freeQueryTerms(terms);
+    freeQueryTerms(list);
     return nullptr;
   }
-  return terms;
+  return list != nullptr ? list : static_cast<query_term**>(fs_malloc(sizeof(query_term*)));
 }

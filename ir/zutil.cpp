@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ir/cutil.h"
+#include "ir/zread.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ thread_local char* reader_end = nullptr;
 
 constexpr uint32_t COMPRESSED_LIMIT = 0x10000000;  // first value a compressed integer cannot hold
 constexpr uint32_t DIAG_TRAILER = 0x1D;             // the byte after every diagnostic record
+constexpr size_t LIST_FIRST_ROOM = 4;               // slots of a built list's first block
 
 char* fail_write(long* len) {
   if (len != nullptr) *len = 0;
@@ -66,12 +68,7 @@ char* write_counted(data_tag tag, const char* bytes, uint64_t count, char* buf, 
 // the position of the bytes.
 char* read_counted(uint32_t* count, char* buf) {
   data_tag tag;
-  char* pos = readTag(&tag, buf);
-  uint32_t n = 0;
-  pos = pos == nullptr ? nullptr : readCompressedInteger(&n, pos);
-  if (pos == nullptr || !readerHas(pos, n)) return nullptr;
-  *count = n;
-  return pos;
+  return zread::counted(count, zread::compressed(&tag, buf, reader_end), reader_end);
 }
 
 }  // namespace
@@ -86,12 +83,7 @@ char* setReaderEnd(char* end) {
 
 char* readerEnd() { return reader_end; }
 
-bool readerHas(const char* pos, size_t count) {
-  if (pos == nullptr || reader_end == nullptr) return false;
-  uintptr_t at = reinterpret_cast<uintptr_t>(pos);
-  uintptr_t end = reinterpret_cast<uintptr_t>(reader_end);
-  return at <= end && count <= end - at;
-}
+bool readerHas(const char* pos, size_t count) { return zread::has(pos, count, reader_end); }
 
 // ---- identification ---------------------------------------------------------------------------------
 
@@ -116,18 +108,7 @@ char* writeCompressedInteger(uint32_t num, char* buf, long* len) {
   return put_compressed(num, buf);
 }
 
-char* readCompressedInteger(uint32_t* num, char* buf) {
-  uint32_t value = 0;
-  char* pos = buf;
-  unsigned char b;
-  do {
-    if (!readerHas(pos, 1)) return nullptr;
-    b = static_cast<unsigned char>(*pos++);
-    value = (value << 7) + (b & 0x7F);
-  } while (b >= 0x80);
-  *num = value;
-  return pos;
-}
+char* readCompressedInteger(uint32_t* num, char* buf) { return zread::compressed(num, buf, reader_end); }
 
 uint32_t writtenTagSize(data_tag tag) { return writtenCompressedIntSize(tag); }
 
@@ -135,11 +116,7 @@ char* writeTag(data_tag tag, char* buf, long* len) { return writeCompressedInteg
 
 char* readTag(data_tag* tag, char* buf) { return readCompressedInteger(tag, buf); }
 
-data_tag peekTag(char* buf) {
-  data_tag tag = 0;
-  if (readTag(&tag, buf) == nullptr) return 0;
-  return tag;
-}
+data_tag peekTag(char* buf) { return zread::peek(buf, reader_end); }
 
 // ---- any values ----------------------------------------------------------------------------------------
 
@@ -172,13 +149,8 @@ char* writeAny(const any* a, data_tag tag, char* buffer, long* len) {
 }
 
 char* readAny(any** anAny, char* buffer) {
-  uint32_t size = 0;
-  char* pos = read_counted(&size, buffer);
-  if (pos == nullptr) return nullptr;
-  char* bytes = static_cast<char*>(fs_malloc_to_fill(size));
-  if (size > 0) memcpy(bytes, pos, size);
-  *anAny = makeAny(size, bytes);
-  return pos + size;
+  data_tag tag;
+  return zread::bytes(anAny, zread::compressed(&tag, buffer, reader_end), reader_end);
 }
 
 char* readAnyInPlace(any* view, char* buffer) {
@@ -220,14 +192,8 @@ char* writeString(const char* s, data_tag tag, char* buffer, long* len) {
 }
 
 char* readString(char** s, char* buffer) {
-  uint32_t size = 0;
-  char* pos = read_counted(&size, buffer);
-  if (pos == nullptr) return nullptr;
-  char* text = static_cast<char*>(fs_malloc_to_fill(static_cast<size_t>(size) + 1));
-  if (size > 0) memcpy(text, pos, size);
-  text[size] = '\0';
-  *s = text;
-  return pos + size;
+  data_tag tag;
+  return zread::text(s, zread::compressed(&tag, buffer, reader_end), reader_end);
 }
 
 uint32_t writtenStringSize(data_tag tag, const char* s) {
@@ -265,11 +231,7 @@ char* writeNum(int32_t num, data_tag tag, char* buffer, long* len) {
 
 char* readNum(int32_t* num, char* buffer) {
   data_tag tag;
-  uint32_t width = 0;
-  char* pos = readTag(&tag, buffer);
-  pos = pos == nullptr ? nullptr : readCompressedInteger(&width, pos);
-  if (pos == nullptr) return nullptr;
-  return readBinaryInteger(num, width, pos);
+  return zread::number(num, zread::compressed(&tag, buffer, reader_end), reader_end);
 }
 
 char* writeBinaryInteger(int32_t num, uint32_t size, char* buf, long* len) {
@@ -279,14 +241,7 @@ char* writeBinaryInteger(int32_t num, uint32_t size, char* buf, long* len) {
   return put_binary(static_cast<uint32_t>(num), size, buf);
 }
 
-char* readBinaryInteger(int32_t* num, uint32_t size, char* buf) {
-  if (size < 1 || size > 4) return buf;
-  if (!readerHas(buf, size)) return nullptr;
-  uint32_t value = 0;
-  for (uint32_t i = 0; i < size; i++) value = (value << 8) | static_cast<unsigned char>(buf[i]);
-  *num = static_cast<int32_t>(value);
-  return buf + size;
-}
+char* readBinaryInteger(int32_t* num, uint32_t size, char* buf) { return zread::binary(num, size, buf, reader_end); }
 
 // ---- bit maps, bytes, booleans, PDU types --------------------------------------------------------------------
 
@@ -389,9 +344,8 @@ char* writeDiag(const diagnosticRecord* diag, char* buffer, long* len) {
 char* readDiag(diagnosticRecord** diag, char* buffer) {
   data_tag tag;
   int32_t length = 0;
-  char* pos = readTag(&tag, buffer);
-  pos = pos == nullptr ? nullptr : readBinaryInteger(&length, 2, pos);
-  if (pos == nullptr || length < 3 || !readerHas(pos, static_cast<size_t>(length) + 1)) return nullptr;
+  char* pos = readBinaryInteger(&length, 2, readTag(&tag, buffer));
+  if (length < 3 || !readerHas(pos, static_cast<size_t>(length) + 1)) return nullptr;
   diagnosticRecord* d = static_cast<diagnosticRecord*>(fs_malloc(sizeof(diagnosticRecord)));
   d->DIAG[0] = pos[0];
   d->DIAG[1] = pos[1];
@@ -425,6 +379,15 @@ size_t listLength(void* const* list) {
   if (list != nullptr)
     while (list[n] != nullptr) n++;
   return n;
+}
+
+void addToList(ListBuilder* list, void* item) {
+  if (list->count + 2 > list->room) {
+    list->room = list->room < LIST_FIRST_ROOM ? LIST_FIRST_ROOM : list->room * 2;
+    list->items = static_cast<void**>(fs_realloc(list->items, list->room * sizeof(void*)));
+  }
+  list->items[list->count++] = item;
+  list->items[list->count] = nullptr;
 }
 
 void** appendToList(void** list, void* item) {

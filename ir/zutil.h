@@ -239,7 +239,18 @@ char* writeProtocolVersion(char* buf, long* len);  // the bytes 03 01 80
 typedef void voidfunc(void*);
 void doList(void** list, voidfunc* func);
 // Appends item to a NULL-terminated pointer list (NULL: a new one) and returns the list, which
-// may have moved; the list stays NULL-terminated.
+// may have moved; the list stays NULL-terminated. Each call resizes the list to its new length:
+// readers that build a list element by element use a ListBuilder instead.
 void** appendToList(void** list, void* item);
+// A NULL-terminated pointer list being built by appending (start it as {}): `items` is NULL
+// while empty and NULL-terminated after every append; its room doubles when it is full, so a
+// list of n entries takes about log2(n) allocations. The list built is `items`, an fs_malloc
+// block like every list, freed with fs_free.
+struct ListBuilder {
+  void** items;
+  size_t count;
+  size_t room;  // slots allocated, the terminating NULL's included
+};
+void addToList(ListBuilder* list, void* item);
 // The number of entries of a NULL-terminated pointer list (0 for NULL).
 size_t listLength(void* const* list);

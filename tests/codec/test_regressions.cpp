@@ -51,9 +51,10 @@ TEST(FuzzFindings, EveryFindingPassesItsTargetsCheck) {
 
 // Found by fuzz_init_request and fuzz_init_response: a size field whose width is outside 1..4
 // reads as -1, and an init APDU with a size of -1 would be written without it and read back
-// wrongly by position: its write fails instead.
+// wrongly by position: its write fails instead. (The input as found gave its Z39.50 part one
+// byte less than its elements take, which the part's bound now refuses: L is 17 here.)
 TEST(FuzzFindings, InitWithASizeOfMinusOneIsNotWritten) {
-  std::vector<char> bytes = codec_samples::unhex("00 10 15 00 03 01 80 00 04 01 00 05 02 75 30 06 02 75 30");
+  std::vector<char> bytes = codec_samples::unhex("00 11 15 00 03 01 80 00 04 01 00 05 02 75 30 06 02 75 30");
   InitResponseAPDU* r = nullptr;
   ASSERT_NE(readInitResponseAPDU(&r, bytes.data(), bytes.data() + bytes.size()), nullptr);
   EXPECT_EQ(r->PreferredMessageSize, -1);
