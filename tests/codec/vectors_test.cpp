@@ -1,4 +1,4 @@
-// test_vectors.cpp: every byte example of the codec's edge cases as one table: the writer produces
+// vectors_test.cpp: every byte example of the codec's edge cases as one table: the writer produces
 // exactly these bytes (and fails cleanly one byte short), the reader reads exactly these values.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// test_utils.cpp: the shared utilities: allocation, string copies and appends, lower-casing, the
+// utils_test.cpp: the shared utilities: allocation, string copies and appends, lower-casing, the
 // fatal-error text, the log entry point and the time text.
 #include <gtest/gtest.h>
 

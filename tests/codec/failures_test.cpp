@@ -1,4 +1,4 @@
-// test_failures.cpp: the codec's failure paths: writers at an exact fit and one byte short,
+// failures_test.cpp: the codec's failure paths: writers at an exact fit and one byte short,
 // unknown tags in every reader (everything read is released), every proper prefix of a valid
 // message, reads without a bound, and the limits of the wire forms.
 #include <gtest/gtest.h>

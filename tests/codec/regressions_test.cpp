@@ -1,4 +1,4 @@
-// test_regressions.cpp: every input a codec fuzz run has found, replayed through the same check
+// regressions_test.cpp: every input a codec fuzz run has found, replayed through the same check
 // as its fuzz target (files in tests/codec/fixtures/, named after the target), and what each
 // finding taught, stated on its own.
 #include <gtest/gtest.h>

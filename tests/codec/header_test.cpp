@@ -1,4 +1,4 @@
-// test_header.cpp: the 25-byte WAIS packet header: the client's header bytes, and reading a header
+// header_test.cpp: the 25-byte WAIS packet header: the client's header bytes, and reading a header
 // into its record with the one-character fields lower-cased.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// test_roundtrip.cpp: each of the four APDUs and every WAIS record kind through writer and
+// roundtrip_test.cpp: each of the four APDUs and every WAIS record kind through writer and
 // reader, with every field set and again with every optional field absent.
 #include <gtest/gtest.h>
 

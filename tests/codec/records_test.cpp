@@ -1,4 +1,4 @@
-// test_records.cpp: making, duplicating and freeing the codec's records: any values, bit maps,
+// records_test.cpp: making, duplicating and freeing the codec's records: any values, bit maps,
 // APDU records, document objects and the search response, and the panic on unknown chunk kinds.
 #include <gtest/gtest.h>
 

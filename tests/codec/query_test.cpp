@@ -1,4 +1,4 @@
-// test_query.cpp: type-1 query terms and the WAIS text query: the term lists built for document
+// query_test.cpp: type-1 query terms and the WAIS text query: the term lists built for document
 // objects, the encoded query in an any of exactly its size, and decoding it back.
 #include <gtest/gtest.h>
 
