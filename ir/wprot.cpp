@@ -193,12 +193,6 @@ T** items_of(const ListBuilder& list) {
   return reinterpret_cast<T**>(list.items);
 }
 
-// The list built, or a new empty list (just the NULL) when nothing was added.
-template <typename T>
-T** items_or_empty(const ListBuilder& list) {
-  return list.items != nullptr ? items_of<T>(list) : static_cast<T**>(fs_malloc(sizeof(T*)));
-}
-
 [[noreturn]] void unknown_chunk(const DocObj* doc) {
   panic("Implementation error: unknown chuck type %ld", static_cast<long>(doc->ChunkCode));
 }
@@ -609,13 +603,6 @@ char* read_record(T** out, char* buffer, void (*release)(T*)) {
   return pos;
 }
 
-template <typename T>
-char* write_records(T** list, data_tag tag, char* pos, long* len) {
-  if (list != nullptr)
-    for (size_t i = 0; list[i] != nullptr; i++) pos = write_doc_block(tag, fields_of(list[i]), pos, len);
-  return pos;
-}
-
 }  // namespace
 
 WAISDocumentHeader* makeWAISDocumentHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
@@ -804,6 +791,18 @@ void freeWAISSearchResponse(WAISSearchResponse* response) {
                             response->Diagnostics);
   fs_free(response);
 }
+
+namespace {
+
+// Every record of a list as a block under the kind's tag.
+template <typename T>
+char* write_records(T** list, data_tag tag, char* pos, long* len) {
+  if (list != nullptr)
+    for (size_t i = 0; list[i] != nullptr; i++) pos = write_doc_block(tag, fields_of(list[i]), pos, len);
+  return pos;
+}
+
+}  // namespace
 
 char* writeSearchResponseInfo(SearchResponseAPDU* queryResponse, char* buffer, long* len) {
   WAISSearchResponse* r = static_cast<WAISSearchResponse*>(queryResponse->DatabaseDiagnosticRecords);
@@ -1001,6 +1000,12 @@ bool take_position(DocObj* doc, const query_term* qt, unsigned& seen) {
     return false;
   seen |= bit;
   return true;
+}
+
+// The list built, or a new empty list (just the NULL) when nothing was added.
+template <typename T>
+T** items_or_empty(const ListBuilder& list) {
+  return list.items != nullptr ? items_of<T>(list) : static_cast<T**>(fs_malloc(sizeof(T*)));
 }
 
 }  // namespace
