@@ -31,19 +31,6 @@ ApduRead apdu_reader(char* (*reader)(R**, char*, char*), void (*release)(R*)) {
   };
 }
 
-void free_init_response(InitResponseAPDU* r) {
-  freeWAISInitResponse(static_cast<WAISInitResponse*>(r->UserInformationField));
-  freeInitResponseAPDU(r);
-}
-void free_search_request(SearchAPDU* r) {
-  freeWAISSearch(static_cast<WAISSearch*>(r->Query));
-  freeSearchAPDU(r);
-}
-void free_search_response(SearchResponseAPDU* r) {
-  freeWAISSearchResponse(static_cast<WAISSearchResponse*>(r->DatabaseDiagnosticRecords));
-  freeSearchResponseAPDU(r);
-}
-
 struct ShortPart {
   const char* name;
   std::vector<char> message;  // a valid message whose Z39.50 part ends with an element of 3+ bytes
@@ -60,19 +47,19 @@ std::vector<ShortPart> short_parts() {
   WAISInitResponse* info = init_response_info(true);
   InitResponseAPDU* response = init_response(true, info);
   out.push_back({"InitResponse", encode(writeInitResponseAPDU, response),
-                 apdu_reader(readInitResponseAPDU, free_init_response)});
+                 apdu_reader(readInitResponseAPDU, codec_check::free_init_info)});
   freeInitResponseAPDU(response);
   freeWAISInitResponse(info);
   WAISSearch* search = search_info(true);
   SearchAPDU* request = search_request(false, search);  // ends with QueryType "3"
-  out.push_back({"SearchRequest", encode(writeSearchAPDU, request), apdu_reader(readSearchAPDU, free_search_request)});
+  out.push_back({"SearchRequest", encode(writeSearchAPDU, request), apdu_reader(readSearchAPDU, codec_check::free_search)});
   freeSearchAPDU(request);
   freeWAISSearch(search);
   // The Z39.50 part ends with PresentStatus 2 (1B 01 02): no reference id.
   WAISSearchResponse* records = search_response_info(true, 1);
   SearchResponseAPDU* answer = makeSearchResponseAPDU(0, 40, 40, 41, 7, 2, nullptr, records);
   out.push_back({"SearchResponse", encode(writeSearchResponseAPDU, answer),
-                 apdu_reader(readSearchResponseAPDU, free_search_response)});
+                 apdu_reader(readSearchResponseAPDU, codec_check::free_response)});
   freeSearchResponseAPDU(answer);
   freeWAISSearchResponse(records);
   return out;
@@ -110,7 +97,7 @@ std::vector<char> response_with_header_block(int shortBy) {
 }
 
 TEST(BlockEnd, AnElementStraddlingARecordBlockEndIsRefused) {
-  ApduRead read = apdu_reader(readSearchResponseAPDU, free_search_response);
+  ApduRead read = apdu_reader(readSearchResponseAPDU, codec_check::free_response);
   std::vector<char> whole = response_with_header_block(0);
   ASSERT_EQ(read(whole.data(), whole.data() + whole.size()), whole.data() + whole.size());
   for (int k = 1; k <= 3; k++) {
@@ -130,7 +117,7 @@ std::vector<char> request_with_info_block(int shortBy) {
 }
 
 TEST(BlockEnd, AnElementStraddlingTheSearchInformationEndIsRefused) {
-  ApduRead read = apdu_reader(readSearchAPDU, free_search_request);
+  ApduRead read = apdu_reader(readSearchAPDU, codec_check::free_search);
   std::vector<char> whole = request_with_info_block(0);
   ASSERT_EQ(read(whole.data(), whole.data() + whole.size()), whole.data() + whole.size());
   for (int k = 1; k <= 3; k++) {

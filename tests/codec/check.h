@@ -37,6 +37,20 @@ struct WriteBuffer {
   }
 };
 
+// Frees a record that a reader made together with the WAIS information it points to.
+inline void free_init_info(InitResponseAPDU* r) {
+  freeWAISInitResponse(static_cast<WAISInitResponse*>(r->UserInformationField));
+  freeInitResponseAPDU(r);
+}
+inline void free_search(SearchAPDU* r) {  // a request whose Query is a WAISSearch
+  freeWAISSearch(static_cast<WAISSearch*>(r->Query));
+  freeSearchAPDU(r);
+}
+inline void free_response(SearchResponseAPDU* r) {
+  freeWAISSearchResponse(static_cast<WAISSearchResponse*>(r->DatabaseDiagnosticRecords));
+  freeSearchResponseAPDU(r);
+}
+
 inline std::string text_of(const char* s) { return s == nullptr ? "<null>" : std::string("\"") + s + "\""; }
 inline std::string any_text(const any* a) {
   return a == nullptr ? "<null>" : codec_samples::hex(a->bytes == nullptr ? "" : a->bytes, a->size);

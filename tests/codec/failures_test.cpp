@@ -16,6 +16,9 @@
 using namespace codec_samples;
 using codec_check::Bound;
 using codec_check::WriteBuffer;
+using codec_check::free_init_info;
+using codec_check::free_response;
+using codec_check::free_search;
 
 namespace {
 
@@ -217,18 +220,6 @@ struct UnknownTag {
 
 void PrintTo(const UnknownTag& c, std::ostream* os) { *os << c.name; }
 
-void free_init_info(InitResponseAPDU* r) {
-  freeWAISInitResponse(static_cast<WAISInitResponse*>(r->UserInformationField));
-  freeInitResponseAPDU(r);
-}
-void free_search(SearchAPDU* r) {
-  freeWAISSearch(static_cast<WAISSearch*>(r->Query));
-  freeSearchAPDU(r);
-}
-void free_response(SearchResponseAPDU* r) {
-  freeWAISSearchResponse(static_cast<WAISSearchResponse*>(r->DatabaseDiagnosticRecords));
-  freeSearchResponseAPDU(r);
-}
 void free_init_response_info(void* p) { freeWAISInitResponse(static_cast<WAISInitResponse*>(p)); }
 
 // A failed read leaves the output as it was (a sentinel here).

@@ -78,18 +78,6 @@ Reader record_reader(char* (*reader)(R**, char*), void (*release)(R*), std::func
   };
 }
 
-void free_info(InitResponseAPDU* a) {
-  freeWAISInitResponse(static_cast<WAISInitResponse*>(a->UserInformationField));
-  freeInitResponseAPDU(a);
-}
-void free_query_info(SearchAPDU* a) {
-  freeWAISSearch(static_cast<WAISSearch*>(a->Query));
-  freeSearchAPDU(a);
-}
-void free_response_info(SearchResponseAPDU* a) {
-  freeWAISSearchResponse(static_cast<WAISSearchResponse*>(a->DatabaseDiagnosticRecords));
-  freeSearchResponseAPDU(a);
-}
 void free_void_init_info(void* p) { freeWAISInitResponse(static_cast<WAISInitResponse*>(p)); }
 
 SearchAPDU* small_search(const char* resultSetName) {
@@ -298,10 +286,10 @@ std::vector<Example> examples() {
                      makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
                  SearchResponseAPDU* r = makeSearchResponseAPDU(0, 40, 40, 41, -1, -1, nullptr, info);
                  char* end = writeSearchResponseAPDU(r, b, l);
-                 free_response_info(r);
+                 codec_check::free_response(r);
                  return end;
                },
-               record_reader<SearchResponseAPDU>(readSearchResponseAPDU, free_response_info,
+               record_reader<SearchResponseAPDU>(readSearchResponseAPDU, codec_check::free_response,
                                                  [](SearchResponseAPDU* r) {
                                                    EXPECT_EQ(r->ResultCount, 40);
                                                    EXPECT_EQ(r->NextResultSetPosition, 41);
@@ -346,7 +334,7 @@ std::vector<Example> examples() {
                                                             nullptr,
                                                             makeWAISInitResponse(1, -1, nullptr, nullptr, nullptr, nullptr));
                  char* end = writeInitResponseInfo(a, b, l);
-                 free_info(a);
+                 codec_check::free_init_info(a);
                  return end;
                },
                [](char* b, char* e) {
@@ -366,7 +354,7 @@ std::vector<Example> examples() {
                  SearchAPDU* q = makeSearchAPDU(30, 5000, 30, 1, nullptr, nullptr, "3", nullptr, nullptr,
                                                 makeWAISSearch(s_strdup("wais"), nullptr, nullptr, 1, nullptr, nullptr, 40));
                  char* end = writeSearchInfo(q, b, l);
-                 free_query_info(q);
+                 codec_check::free_search(q);
                  return end;
                },
                [](char* b, char* e) {
@@ -460,7 +448,7 @@ std::vector<Example> examples() {
     return [make](char* b, long* l) {
       SearchResponseAPDU* r = makeSearchResponseAPDU(0, 0, 0, 0, -1, -1, nullptr, make());
       char* end = writeSearchResponseInfo(r, b, l);
-      free_response_info(r);
+      codec_check::free_response(r);
       return end;
     };
   };
