@@ -171,6 +171,10 @@ HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTE
 }
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, PVOID pCreateParams) {
+  if (PmFindDialogTemplate(idDlg) == nullptr) {
+    setLastError(PMERR_RESOURCE_NOT_FOUND, "The dialog template %lu was not found.", (unsigned long)idDlg);
+    return NULLHANDLE;
+  }
   return createDialog(hwndParent, hwndOwner, pfnDlgProc, PmFindDialogTemplate(idDlg), pCreateParams, true);
 }
 

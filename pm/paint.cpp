@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 
 #include "pm/pmint.h"
@@ -24,11 +25,13 @@ void ensureSurface(Window& w) {
   if (w.surface.size() == s) return;
   QImage img(s, QImage::Format_RGB32);
   img.fill(Qt::white);
+  bool indexed = w.surface.format() == QImage::Format_Indexed8;
+  QList<QRgb> table = indexed ? w.surface.colorTable() : QList<QRgb>();
   if (!w.surface.isNull()) {
     QPainter p(&img);
     p.drawImage(0, s.height() - w.surface.height(), w.surface);  // keep the bottom-left corner
   }
-  w.surface = img;
+  w.surface = indexed ? img.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither) : img;
 }
 
 // Shows what drawing changed: on the window thread the widget is updated (inside a paint the
@@ -145,6 +148,41 @@ void presentArea(const WindowPtr& w, const QRect& r) {
   if (post) requestPresent(w);
 }
 
+namespace {
+
+// An indexed surface (a realized palette): the call draws on a clear true-colour sheet, and what
+// it drew goes into the surface as the nearest display colours.
+QRect drawIndexed(Window& w, PresentationSpace* ps, const std::function<QRect(QPainter&, int)>& draw) {
+  QImage sheet(w.surface.size(), QImage::Format_ARGB32);
+  sheet.fill(Qt::transparent);
+  QRect changed;
+  {
+    QPainter p(&sheet);
+    if (!ps->clip.isNull()) p.setClipRect(ps->clip);
+    p.setFont(ps->font);
+    changed = draw(p, w.surface.height());
+  }
+  changed &= ps->clip.isNull() ? w.surface.rect() : ps->clip;
+  QList<QRgb> table = w.surface.colorTable();
+  QRgb lastRgb = 0;
+  int lastIndex = -1;
+  for (int y = changed.top(); y <= changed.bottom(); y++) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(sheet.constScanLine(y));
+    uchar* to = w.surface.scanLine(y);
+    for (int x = changed.left(); x <= changed.right(); x++) {
+      if (qAlpha(from[x]) == 0) continue;
+      if (lastIndex < 0 || from[x] != lastRgb) {
+        lastRgb = from[x];
+        lastIndex = nearestIndex(table, lastRgb | 0xff000000u);
+      }
+      to[x] = (uchar)lastIndex;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
 bool drawOnSurface(PresentationSpace* ps, const std::function<QRect(QPainter&, int)>& draw) {
   if (ps == nullptr) return false;
   Window& w = *ps->w;
@@ -152,11 +190,15 @@ bool drawOnSurface(PresentationSpace* ps, const std::function<QRect(QPainter&, i
   {
     std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
     if (w.surface.isNull()) return false;
-    QPainter p(&w.surface);
-    if (!ps->clip.isNull()) p.setClipRect(ps->clip);
-    p.setFont(ps->font);
-    changed = draw(p, w.surface.height());
-    changed &= ps->clip.isNull() ? w.surface.rect() : ps->clip;
+    if (w.surface.format() == QImage::Format_Indexed8) {
+      changed = drawIndexed(w, ps, draw);
+    } else {
+      QPainter p(&w.surface);
+      if (!ps->clip.isNull()) p.setClipRect(ps->clip);
+      p.setFont(ps->font);
+      changed = draw(p, w.surface.height());
+      changed &= ps->clip.isNull() ? w.surface.rect() : ps->clip;
+    }
   }
   presentArea(ps->w, changed);
   return true;
@@ -358,4 +400,63 @@ LONG GpiQueryPel(HPS hps, PPOINTL pptl) {
   int x = (int)pptl->x, y = (int)(s.height() - 1 - pptl->y);
   if (x < 0 || y < 0 || x >= s.width() || y >= s.height()) return -1;
   return (LONG)(s.pixel(x, y) & 0xffffffu);
+}
+
+HDC WinOpenWindowDC(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  // A window's device context is the window itself.
+  return w && (w->kind == K_GENERIC || w->kind == K_OBJECT) ? (HDC)hwnd : NULLHANDLE;
+}
+
+BOOL DevCloseDC(HDC hdc) { return hdc != NULLHANDLE ? TRUE : FALSE; }
+
+HPS GpiCreatePS(HAB, HDC hdc, PSIZEL, ULONG) { return openSpace((HWND)hdc, false, nullptr); }
+
+BOOL GpiDestroyPS(HPS hps) { return closeSpace(hps); }
+
+namespace {
+
+// Moves the pixels of `area` by (dx, dy) toolkit pixels within `clip`, row by row in the order
+// that never reads a row already written.
+void shiftPixels(QImage& img, const QRect& area, int dx, int dy, const QRect& clip) {
+  QRect to = area.translated(dx, dy) & clip & img.rect();
+  if (to.isEmpty()) return;
+  QRect from = to.translated(-dx, -dy);
+  int bpp = img.depth() / 8;
+  size_t bytes = (size_t)to.width() * bpp;
+  bool down = dy > 0;
+  for (int i = 0; i < to.height(); i++) {
+    int r = down ? to.height() - 1 - i : i;
+    memmove(img.scanLine(to.top() + r) + (size_t)to.left() * bpp,
+            img.constScanLine(from.top() + r) + (size_t)from.left() * bpp, bytes);
+  }
+}
+
+}  // namespace
+
+LONG WinScrollWindow(HWND hwnd, LONG dx, LONG dy, const RECTL* prclScroll, const RECTL* prclClip, HRGN,
+                     PRECTL prclUpdate, ULONG fsScroll) {
+  WindowPtr w = find(hwnd);
+  if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT)) return 0;
+  QRect area, clip, uncovered;
+  int height = 0;
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    if (w->surface.isNull()) return 0;
+    height = w->surface.height();
+    area = prclScroll != nullptr ? toQt(*prclScroll, height) & w->surface.rect() : w->surface.rect();
+    clip = prclClip != nullptr ? toQt(*prclClip, height) & w->surface.rect() : w->surface.rect();
+    int qdx = (int)dx, qdy = (int)-dy;  // upwards on the platform is towards row 0 here
+    shiftPixels(w->surface, area, qdx, qdy, clip);
+    QRect moved = area.translated(qdx, qdy) & clip;
+    QRegion left = QRegion(area & clip) - QRegion(moved);
+    uncovered = left.boundingRect();
+  }
+  presentArea(w, area & clip);
+  if (prclUpdate != nullptr) *prclUpdate = uncovered.isEmpty() ? RECTL{0, 0, 0, 0} : toPm(uncovered, height);
+  if ((fsScroll & SW_INVALIDATERGN) && !uncovered.isEmpty()) {
+    RECTL r = toPm(uncovered, height);
+    WinInvalidateRect(hwnd, &r, FALSE);
+  }
+  return uncovered.isEmpty() ? 0 : 2;
 }

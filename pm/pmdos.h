@@ -119,3 +119,44 @@ APIRET DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, const char* co
                   PRESULTCODES pRes, PCSZ pName);
 // Starts psd->PgmName with psd->PgmInputs as its one argument (none when empty), as DosExecPgm.
 APIRET DosStartSession(PSTARTDATA psd, PULONG pidSession, PPID ppid);
+
+// ---- threads ------------------------------------------------------------------------------------
+
+typedef TID* PTID;
+typedef void (*PFNTHREAD)(ULONG_PTR ulParam);
+inline constexpr ULONG CREATE_READY = 0;
+// Starts pfn(ulParam) on a new thread; *ptid receives its id (never 0). cbStack is the least stack
+// the thread gets (the toolkit's threads want more than the platform's small stacks, so at least
+// 256 KiB is given).
+APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulParam, ULONG flag, ULONG cbStack);
+inline constexpr ULONG DCWW_WAIT = 0;
+inline constexpr ULONG DCWW_NOWAIT = 1;
+inline constexpr ULONG ERROR_THREAD_NOT_TERMINATED = 294;
+inline constexpr ULONG ERROR_INVALID_THREADID = 309;
+// Waits for the thread to end (DCWW_NOWAIT: only looks). While it waits, messages sent to the
+// calling thread by other threads are answered, so a thread that sends to this one can finish.
+APIRET DosWaitThread(PTID ptid, ULONG option);
+// Priority classes. On this platform: the idle-time class is the kernel's idle scheduling class,
+// the fixed-high class a raised priority (nice -5) where the process may raise it (best effort),
+// the regular class nice 0; the delta is added within the class as far as the kernel allows.
+inline constexpr ULONG PRTYS_PROCESS = 0;
+inline constexpr ULONG PRTYS_THREAD = 2;
+inline constexpr ULONG PRTYC_NOCHANGE = 0;
+inline constexpr ULONG PRTYC_IDLETIME = 1;
+inline constexpr ULONG PRTYC_REGULAR = 2;
+inline constexpr ULONG PRTYC_TIMECRITICAL = 3;
+inline constexpr ULONG PRTYC_FOREGROUNDSERVER = 4;
+// tid 0: the calling thread.
+APIRET DosSetPriority(ULONG scope, ULONG ulClass, LONG delta, ULONG tid);
+// The calling thread's class and niceness as this platform gave them (for tests).
+APIRET PmQueryThreadPriority(PULONG pulClass, PLONG plNice);
+APIRET DosSleep(ULONG msec);
+
+// ---- system information -------------------------------------------------------------------------
+
+inline constexpr ULONG QSV_TOTPHYSMEM = 17;   // bytes of memory (saturated at 4294967295)
+inline constexpr ULONG QSV_VERSION_MAJOR = 11;
+inline constexpr ULONG QSV_VERSION_MINOR = 12;
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+// The bytes of physical memory, not cut to 32 bits.
+uint64_t PmQueryPhysicalMemory(void);

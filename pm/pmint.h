@@ -88,6 +88,7 @@ struct Window {
   QPointer<QWidget> widget;
   std::shared_ptr<Queue> queue;
   LONG x = 0, y = 0, cx = 0, cy = 0;  // bottom-left position in the parent, as last set
+  QRect restore;          // top-level windows: where a minimised or maximised one is restored to
   std::vector<unsigned char> words;
 
   // frames
@@ -121,6 +122,10 @@ struct Window {
   QRect toPresent;        // changed by drawing, not yet shown (under surfaceLock)
   bool presentPosted = false;
   QFont font;             // the font text is drawn in (taken on the window thread)
+  // On a palette display, the palette realized here: the surface then holds colour-table
+  // indices (QImage::Format_Indexed8) shown through the palette's colours.
+  HPAL realized = 0;
+  ULONG realizedCount = 0;  // entries of it that have display slots
 };
 
 typedef std::shared_ptr<Window> WindowPtr;
@@ -130,6 +135,7 @@ WindowPtr find(HWND hwnd);
 WindowPtr fromWidget(const QWidget* w);  // the nearest window record at or above the widget
 std::vector<WindowPtr> childrenOf(HWND hwnd);
 std::vector<WindowPtr> ownedBy(HWND hwnd);
+std::vector<WindowPtr> allWindows();
 WindowPtr newWindow(Kind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style, PFNWP proc);
 void attachWidget(const WindowPtr& w, QWidget* widget);
 // The widget that holds the children of window `parent` (NULL for the desktop and object windows).
@@ -246,11 +252,22 @@ RECTL toPm(const QRect& r, int height);
 bool drawOnSurface(PresentationSpace* ps, const std::function<QRect(QPainter&, int)>& draw);
 // Marks an area of the surface as changed: shown by the window thread soon.
 void presentArea(const WindowPtr& w, const QRect& r);
+
+// ---- palettes (gpipalette.cpp) ----
+bool paletteDisplay();  // PM_PALETTE_DISPLAY=1: a 256-colour display with a palette manager
+// The index of the display colour nearest to `rgb` in a surface's colour table.
+int nearestIndex(const QList<QRgb>& table, QRgb rgb);
+void ensureRgbSurface(Window& w);  // turns an indexed surface back into true colour
 QIcon programIcon(ULONG id);
 const ACCELRES* findAccel(ULONG id);
 const MENURES* findMenu(ULONG id);
 HWND buildMenu(HWND frame, HWND parent, ULONG id, const MENUDEF* items, ULONG count, QWidget* host);
 void destroyTimers(HWND hwnd);
+
+// The last failure of this thread (error.cpp), for WinGetLastError / WinGetErrorInfo.
+void setLastError(ERRORID id, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100a;
+inline constexpr ERRORID PMERR_INVALID_PARAMETER = 0x1208;
 
 // The responder (dialog.cpp).
 bool haveResponder();

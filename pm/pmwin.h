@@ -86,6 +86,12 @@ inline constexpr LONG QW_PARENT = 5;
 inline constexpr LONG QWL_USER = 0;
 inline constexpr LONG QWS_ID = -1;
 inline constexpr LONG QWL_STYLE = -2;
+// The restore position and size of a minimised or maximised frame (WinQueryWindowUShort /
+// WinSetWindowUShort), bottom-left origin of the screen; the window's own while it is neither.
+inline constexpr LONG QWS_XRESTORE = -10;
+inline constexpr LONG QWS_YRESTORE = -11;
+inline constexpr LONG QWS_CXRESTORE = -12;
+inline constexpr LONG QWS_CYRESTORE = -13;
 
 // WinSetWindowPos flags.
 inline constexpr ULONG SWP_SIZE = 0x0001;
@@ -111,6 +117,7 @@ inline constexpr LONG SV_CYSIZEBORDER = 13;
 inline constexpr LONG SV_CYTITLEBAR = 30;
 inline constexpr LONG SV_CYMENU = 31;
 inline constexpr LONG SV_CMOUSEBUTTONS = 43;
+inline constexpr LONG SV_POINTERLEVEL = 52;  // the pointer's hide level: 0 shown, more hidden
 
 // ---- accelerators ---------------------------------------------------------------------------------
 
@@ -288,6 +295,33 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index);
+BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us);
+// Shows (TRUE) or hides the mouse pointer: each hide raises its hide level, each show lowers it;
+// it is seen while the level is 0.
+BOOL WinShowPointer(HWND hwndDesktop, BOOL fShow);
+// Moves the focus to hwndFocus; with all FC_NO* flags nothing is told to anybody (as around a
+// palette realization).
+inline constexpr ULONG FC_NOSETFOCUS = 0x0001;
+inline constexpr ULONG FC_NOLOSEFOCUS = 0x0002;
+inline constexpr ULONG FC_NOSETACTIVE = 0x0004;
+inline constexpr ULONG FC_NOLOSEACTIVE = 0x0008;
+inline constexpr ULONG FC_NOSETSELECTION = 0x0010;
+inline constexpr ULONG FC_NOLOSESELECTION = 0x0020;
+BOOL WinFocusChange(HWND hwndDesktop, HWND hwndFocus, ULONG flFocusChange);
+// Suspends (FALSE) or resumes the showing of a window's changes.
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable);
+// The window system's version: the toolkit's major version times 100 plus its minor version.
+ULONG WinQueryVersion(HAB hab);
+// The window layer's last failure on this thread: its number, and a text (NULL when none). The
+// record is the caller's, freed with WinFreeErrorInfo.
+typedef ULONG ERRORID;
+typedef struct _ERRINFO {
+  ERRORID idError;
+  CHAR szMessage[256];
+} ERRINFO, *PERRINFO;
+ERRORID WinGetLastError(HAB hab);
+PERRINFO WinGetErrorInfo(HAB hab);
+BOOL WinFreeErrorInfo(PERRINFO perrinfo);
 LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
 // Timers: WM_TIMER with the timer id to the window, on its thread (window thread only).
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);

@@ -59,6 +59,13 @@ std::vector<WindowPtr> childrenOf(HWND hwnd) {
   return out;
 }
 
+std::vector<WindowPtr> allWindows() {
+  std::lock_guard<std::recursive_mutex> g(gTableLock);
+  std::vector<WindowPtr> out;
+  for (auto& [h, w] : gWindows) out.push_back(w);
+  return out;
+}
+
 std::vector<WindowPtr> ownedBy(HWND hwnd) {
   std::lock_guard<std::recursive_mutex> g(gTableLock);
   std::vector<WindowPtr> out;
@@ -353,36 +360,60 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
   return TRUE;
 }
 
+namespace {
+
+LONG screenHeight() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s != nullptr ? s->geometry().height() : 0;
+}
+
+// A rectangle in bottom-left screen coordinates as the toolkit's geometry.
+QRect screenRect(LONG x, LONG y, LONG cx, LONG cy) {
+  return QRect((int)x, (int)(screenHeight() - y - cy), (int)std::max<LONG>(cx, 0), (int)std::max<LONG>(cy, 0));
+}
+
+bool minOrMax(const QWidget* q) { return q->isMinimized() || q->isMaximized(); }
+
+// Moves or sizes a top-level window. A minimised or maximised one keeps its state: the new place
+// becomes the place it is restored to.
+void placeTopLevel(Window& w, QWidget* q, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  QRect now = minOrMax(q) && w.restore.isValid() ? w.restore : (minOrMax(q) ? q->normalGeometry() : q->geometry());
+  LONG curX = now.x(), curCy = now.height(), curCx = now.width();
+  LONG curY = screenHeight() - now.y() - curCy;
+  if (!(fl & SWP_MOVE)) x = curX, y = curY;
+  if (!(fl & SWP_SIZE)) cx = curCx, cy = curCy;
+  w.x = x, w.y = y, w.cx = cx, w.cy = cy;
+  if (minOrMax(q) && !(fl & SWP_RESTORE)) {
+    w.restore = screenRect(x, y, cx, cy);
+    return;
+  }
+  q->setGeometry(screenRect(x, y, cx, cy));
+}
+
+}  // namespace
+
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
   PM_ON_WINDOW_THREAD(w, WinSetWindowPos(hwnd, hwndInsertBehind, x, y, cx, cy, fl));
-  if (fl & SWP_MOVE) {
-    w->x = x;
-    w->y = y;
-  }
-  if (fl & SWP_SIZE) {
-    w->cx = cx;
-    w->cy = cy;
-  }
   QWidget* q = w->widget;
+  if (q == nullptr || !q->isWindow()) {
+    if (fl & SWP_MOVE) w->x = x, w->y = y;
+    if (fl & SWP_SIZE) w->cx = cx, w->cy = cy;
+  }
   if (q == nullptr) return TRUE;
-  if (fl & (SWP_MOVE | SWP_SIZE)) {
-    if (q->isWindow()) {
-      // A top-level window: PM coordinates of the screen; the size is the frame's.
-      if (!(fl & SWP_SIZE)) {
-        w->cx = q->width();
-        w->cy = q->height();
-      }
-      if (!(fl & SWP_MOVE)) {
-        w->x = q->x();
-        QScreen* s = QGuiApplication::primaryScreen();
-        w->y = (s != nullptr ? s->geometry().height() : 0) - q->y() - w->cy;
-      }
-      placeWidget(*w);
-    } else if (w->id != FID_CLIENT && w->kind != K_MENU && !isFrameControl(*w)) {
-      placeWidget(*w);
+  if (q->isWindow()) {
+    if (fl & SWP_RESTORE) {
+      QRect back = w->restore.isValid() ? w->restore : q->normalGeometry();
+      q->showNormal();
+      if (back.isValid()) q->setGeometry(back);
+      w->restore = QRect();
     }
+    if ((fl & SWP_MAXIMIZE) && !q->isMaximized() && !q->isMinimized()) w->restore = q->geometry();
+    if ((fl & SWP_MINIMIZE) && !q->isMaximized() && !q->isMinimized()) w->restore = q->geometry();
+    if (fl & (SWP_MOVE | SWP_SIZE)) placeTopLevel(*w, q, x, y, cx, cy, fl);
+  } else if ((fl & (SWP_MOVE | SWP_SIZE)) && w->id != FID_CLIENT && w->kind != K_MENU && !isFrameControl(*w)) {
+    placeWidget(*w);
   }
   if ((fl & SWP_ZORDER) && !q->isWindow()) {
     if (hwndInsertBehind == HWND_BOTTOM) q->lower();
@@ -390,7 +421,6 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   }
   if (fl & SWP_MINIMIZE) q->showMinimized();
   if (fl & SWP_MAXIMIZE) q->showMaximized();
-  if (fl & SWP_RESTORE) q->showNormal();
   if (fl & SWP_SHOW) q->show();
   if (fl & SWP_HIDE) q->hide();
   if (fl & SWP_ACTIVATE) q->activateWindow();
@@ -582,10 +612,72 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
   WindowPtr w = find(hwnd);
   if (!w) return 0;
   if (index == QWS_ID) return (USHORT)w->id;
+  if (index <= QWS_XRESTORE && index >= QWS_CYRESTORE) {
+    PM_ON_WINDOW_THREAD(w, WinQueryWindowUShort(hwnd, index));
+    QWidget* q = w->widget;
+    if (q == nullptr) return 0;
+    QRect r = !minOrMax(q) ? q->geometry() : (w->restore.isValid() ? w->restore : q->normalGeometry());
+    switch (index) {
+      case QWS_XRESTORE: return (USHORT)r.x();
+      case QWS_YRESTORE: return (USHORT)(screenHeight() - r.y() - r.height());
+      case QWS_CXRESTORE: return (USHORT)r.width();
+      default: return (USHORT)r.height();
+    }
+  }
   USHORT v = 0;
   if (index >= 0 && (size_t)index + sizeof v <= w->words.size()) memcpy(&v, &w->words[index], sizeof v);
   return v;
 }
+
+BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  if (index <= QWS_XRESTORE && index >= QWS_CYRESTORE) {
+    PM_ON_WINDOW_THREAD(w, WinSetWindowUShort(hwnd, index, us));
+    if (w->widget == nullptr) return FALSE;
+    QRect r = w->restore.isValid() ? w->restore : (minOrMax(w->widget) ? w->widget->normalGeometry() : w->widget->geometry());
+    LONG x = r.x(), cx = r.width(), cy = r.height(), y = screenHeight() - r.y() - r.height();
+    if (index == QWS_XRESTORE) x = (SHORT)us;
+    if (index == QWS_YRESTORE) y = (SHORT)us;
+    if (index == QWS_CXRESTORE) cx = us;
+    if (index == QWS_CYRESTORE) cy = us;
+    w->restore = screenRect(x, y, cx, cy);
+    return TRUE;
+  }
+  if (index < 0 || (size_t)index + sizeof us > w->words.size()) return FALSE;
+  memcpy(&w->words[index], &us, sizeof us);
+  return TRUE;
+}
+
+namespace {
+int gPointerLevel = 0;  // the pointer's hide level (window thread)
+}  // namespace
+
+BOOL WinShowPointer(HWND hwndDesktop, BOOL fShow) {
+  PM_ON_GUI_THREAD(WinShowPointer(hwndDesktop, fShow));
+  int before = gPointerLevel;
+  gPointerLevel = fShow ? std::max(0, gPointerLevel - 1) : gPointerLevel + 1;
+  if (before == 0 && gPointerLevel > 0) QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+  if (before > 0 && gPointerLevel == 0) QGuiApplication::restoreOverrideCursor();
+  return TRUE;
+}
+
+BOOL WinFocusChange(HWND hwndDesktop, HWND hwndFocus, ULONG flFocusChange) {
+  const ULONG silent = FC_NOSETFOCUS | FC_NOLOSEFOCUS | FC_NOSETACTIVE | FC_NOLOSEACTIVE;
+  // Palettes are realized per window here, so a silent move has nothing to do.
+  if ((flFocusChange & silent) == silent) return find(hwndFocus) || hwndFocus == HWND_DESKTOP ? TRUE : FALSE;
+  return WinSetFocus(hwndDesktop, hwndFocus);
+}
+
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
+  WindowPtr w = find(hwnd);
+  if (!w) return FALSE;
+  PM_ON_WINDOW_THREAD(w, WinEnableWindowUpdate(hwnd, fEnable));
+  if (w->widget) w->widget->setUpdatesEnabled(fEnable != 0);
+  return TRUE;
+}
+
+ULONG WinQueryVersion(HAB) { return (ULONG)(QT_VERSION_MAJOR * 100 + QT_VERSION_MINOR); }
 
 LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
   PM_ON_GUI_THREAD(WinQuerySysValue(hwndDesktop, iSysValue));
@@ -602,6 +694,7 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) {
     case SV_CYTITLEBAR: return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     case SV_CYMENU: return QApplication::style()->pixelMetric(QStyle::PM_MenuBarItemSpacing) + 22;
     case SV_CMOUSEBUTTONS: return 3;
+    case SV_POINTERLEVEL: return gPointerLevel;
     default: return 0;
   }
 }

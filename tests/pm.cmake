@@ -7,6 +7,7 @@ if(TARGET pm)
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/pm_support.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/queue_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/threads_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/gpi_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/window_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/controls_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/dialog_test.cpp
@@ -16,4 +17,7 @@ if(TARGET pm)
   target_link_libraries(pm_tests PRIVATE pm Qt6::Widgets GTest::gtest GTest::gtest_main)
   gtest_discover_tests(pm_tests TEST_PREFIX "pm." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The same suites on a display with a palette manager.
+  gtest_discover_tests(pm_tests TEST_PREFIX "pm.palette." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PM_PALETTE_DISPLAY=1")
 endif()
