@@ -35,11 +35,13 @@ LONG copyOut(const std::string& s, LONG cchMax, char* buf) {
   return (LONG)n;
 }
 
-void notifyOwner(HWND hwnd, USHORT code, MPARAM data) {
+void notifyOwner(HWND hwnd, USHORT code, MPARAM data) { notifyOwnerWith(hwnd, code, data ? data : MPFROMHWND(hwnd)); }
+
+MRESULT notifyOwnerWith(HWND hwnd, USHORT code, MPARAM data) {
   WindowPtr w = find(hwnd);
-  if (!w) return;
+  if (!w) return 0;
   HWND to = w->owner != 0 ? w->owner : w->parent;
-  WinSendMsg(to, WM_CONTROL, MPFROM2SHORT(w->id, code), data ? data : MPFROMHWND(hwnd));
+  return WinSendMsg(to, WM_CONTROL, MPFROM2SHORT(w->id, code), data);
 }
 
 MRESULT answerTextQuery(MPARAM mp1, const std::string& text) {
@@ -55,6 +57,7 @@ namespace {
 // Every control class; a new class adds its record here and its file beside this one.
 const ControlClass* const kClasses[] = {
     &kListBoxClass, &kMleClass, &kEntryClass, &kButtonClass, &kStaticClass, &kScrollBarClass,
+    &kSliderClass,
 };
 
 }  // namespace

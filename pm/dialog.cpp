@@ -106,7 +106,7 @@ HWND createDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTE
     LONG x = std::lround(it.x * d->duX), y = std::lround(it.y * d->duY);
     LONG cx = std::lround(it.cx * d->duX), cy = std::lround(it.cy * d->duY);
     HWND c = WinCreateWindow(d->hwnd, it.pszClass, it.pszText, it.flStyle, x, y, cx, cy, d->hwnd, HWND_TOP, it.id,
-                             nullptr, nullptr);
+                             (PVOID)it.pCtlData, nullptr);
     if (c == NULLHANDLE) continue;
     fitHeight(find(c));
     if (first == 0) first = c;

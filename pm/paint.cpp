@@ -58,7 +58,8 @@ void requestPresent(const WindowPtr& w) {
 
 HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
   WindowPtr w = find(hwnd);
-  if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT)) return NULLHANDLE;
+  // Sliders paint through their surface too (their owner draws parts of them).
+  if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT && w->kind != K_SLIDER)) return NULLHANDLE;
   auto ps = std::make_unique<PresentationSpace>();
   ps->w = w;
   ps->fromBeginPaint = fromBeginPaint;

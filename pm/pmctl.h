@@ -1,5 +1,6 @@
 // pmctl.h: the control classes' styles, messages and notification codes -- buttons, static texts,
-// entry fields, list boxes, multi-line entry fields and menus.
+// entry fields, list boxes, multi-line entry fields, menus, scroll bars, sliders and combination
+// boxes -- and the owner-drawing record.
 #pragma once
 
 #include "pm/pmdef.h"
@@ -200,3 +201,71 @@ inline constexpr USHORT SB_PAGERIGHT = 4;
 inline constexpr USHORT SB_SLIDERTRACK = 5;
 inline constexpr USHORT SB_SLIDERPOSITION = 6;
 inline constexpr USHORT SB_ENDSCROLL = 7;
+
+// ---- owner drawing (WM_DRAWITEM: mp1 MPFROMSHORT(control id), mp2 POWNERITEM) ---------------------
+
+// What the owner is asked to draw. hps draws into the control (origin at its bottom left) and is
+// valid for the length of WM_DRAWITEM only; the owner answers TRUE when it drew the item.
+typedef struct _OWNERITEM {
+  HWND hwnd;        // the control
+  HPS hps;
+  ULONG fsState;
+  ULONG fsAttribute;
+  ULONG fsStateOld;
+  ULONG fsAttributeOld;
+  RECTL rclItem;    // the item's rectangle in the control
+  LONG idItem;      // which part (SDA_* for sliders)
+  ULONG hItem;
+} OWNERITEM, *POWNERITEM;
+
+// ---- sliders --------------------------------------------------------------------------------------
+// A horizontal shaft with an arm that stands at one of usScale1Increments increments (0 at the
+// left). Ticks and scale texts belong to increments; positions are always given in increments.
+
+// Creation data (WinCreateWindow's pCtlData, DLGITEM's pCtlData).
+typedef struct _SLDCDATA {
+  ULONG cbSize;
+  USHORT usScale1Increments;  // number of arm positions (at least 2; 0 takes 2)
+  USHORT usScale1Spacing;     // pixels between increments; 0 spreads them over the width
+  USHORT usScale2Increments;  // a second scale is not drawn; kept for the record's shape
+  USHORT usScale2Spacing;
+} SLDCDATA, *PSLDCDATA;
+
+inline constexpr ULONG SLS_HORIZONTAL = 0x0000;
+inline constexpr ULONG SLS_CENTER = 0x0000;        // the shaft in the middle of the control
+inline constexpr ULONG SLS_BOTTOM = 0x0002;        // the shaft near the bottom edge
+inline constexpr ULONG SLS_TOP = 0x0004;           // the shaft near the top edge
+inline constexpr ULONG SLS_SNAPTOINCREMENT = 0x0008;  // a dragged arm jumps from increment to increment
+inline constexpr ULONG SLS_OWNERDRAW = 0x0040;     // WM_DRAWITEM to the owner for each part
+inline constexpr ULONG SLS_READONLY = 0x0080;      // only the program moves the arm
+inline constexpr ULONG SLS_RIBBONSTRIP = 0x0100;   // the shaft left of the arm is filled
+
+// SLM_QUERYSLIDERINFO / SLM_SETSLIDERINFO: mp1 MPFROM2SHORT(SMA_* what, SMA_* how).
+inline constexpr ULONG SLM_ADDDETENT = 0x0369;       // mp1 MPFROMSHORT(increment); the detent's id (0: failed)
+inline constexpr ULONG SLM_QUERYDETENTPOS = 0x036a;  // mp1 id; MRFROM2SHORT(increment, pixel offset of its centre)
+inline constexpr ULONG SLM_QUERYSCALETEXT = 0x036b;  // mp1 MPFROM2SHORT(tick, buffer size), mp2 buffer; the length
+inline constexpr ULONG SLM_QUERYSLIDERINFO = 0x036c;
+inline constexpr ULONG SLM_QUERYTICKPOS = 0x036d;    // mp1 MPFROMSHORT(tick); MRFROM2SHORT(x, y) of the tick's base
+inline constexpr ULONG SLM_QUERYTICKSIZE = 0x036e;   // mp1 MPFROMSHORT(tick); its length in pixels
+inline constexpr ULONG SLM_REMOVEDETENT = 0x036f;    // mp1 id
+inline constexpr ULONG SLM_SETSCALETEXT = 0x0370;    // mp1 MPFROMSHORT(tick), mp2 text (NULL removes it)
+inline constexpr ULONG SLM_SETSLIDERINFO = 0x0371;
+inline constexpr ULONG SLM_SETTICKSIZE = 0x0372;     // mp1 MPFROM2SHORT(tick or SMA_SETALLTICKS, length)
+// What SLM_QUERYSLIDERINFO / SLM_SETSLIDERINFO read or set:
+inline constexpr USHORT SMA_SHAFTDIMENSIONS = 0;    // query MRFROM2SHORT(length, breadth); set mp2 MPFROMSHORT(breadth)
+inline constexpr USHORT SMA_SHAFTPOSITION = 1;      // query MRFROM2SHORT(x, y) of the shaft's bottom left
+inline constexpr USHORT SMA_SLIDERARMDIMENSIONS = 2;  // query MRFROM2SHORT(cx, cy); set mp2 MPFROM2SHORT(cx, cy)
+inline constexpr USHORT SMA_SLIDERARMPOSITION = 3;  // with SMA_INCREMENTVALUE: query the increment; set mp2 MPFROMSHORT(increment)
+inline constexpr USHORT SMA_RANGEVALUE = 0;
+inline constexpr USHORT SMA_INCREMENTVALUE = 1;
+inline constexpr USHORT SMA_SETALLTICKS = 0xffff;
+// Notifications (WM_CONTROL; mp2 the arm's increment for SLN_CHANGE and SLN_SLIDERTRACK).
+inline constexpr USHORT SLN_CHANGE = 1;       // the arm came to rest at another increment (also when the program moved it)
+inline constexpr USHORT SLN_SLIDERTRACK = 2;  // the arm is being dragged over another increment
+inline constexpr USHORT SLN_SETFOCUS = 3;
+inline constexpr USHORT SLN_KILLFOCUS = 4;
+// The parts of a slider that SLS_OWNERDRAW hands to the owner (OWNERITEM's idItem).
+inline constexpr LONG SDA_RIBBONSTRIP = 1;
+inline constexpr LONG SDA_SLIDERSHAFT = 2;
+inline constexpr LONG SDA_BACKGROUND = 3;
+inline constexpr LONG SDA_SLIDERARM = 4;

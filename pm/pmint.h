@@ -206,12 +206,14 @@ struct ControlClass {
   QWidget* (*create)(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 };
 extern const ControlClass kListBoxClass, kMleClass, kEntryClass, kButtonClass, kStaticClass;
-extern const ControlClass kScrollBarClass;
+extern const ControlClass kScrollBarClass, kSliderClass;
 const ControlClass* findControlClass(PCSZ cls);
 bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 // WM_CONTROL with the control's id and `code` to its owner (its parent when it has none);
 // mp2 is `data`, or the control's handle when that is 0.
 void notifyOwner(HWND hwnd, USHORT code, MPARAM data = 0);
+// The same with mp2 exactly `data` (0 included); the owner's answer.
+MRESULT notifyOwnerWith(HWND hwnd, USHORT code, MPARAM data);
 // Answers WM_QUERYWINDOWPARAMS (mp1 a WNDPARAMS) with `text`.
 MRESULT answerTextQuery(MPARAM mp1, const std::string& text);
 

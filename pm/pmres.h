@@ -44,7 +44,7 @@ typedef struct _ACCELRES {
 // dialog's inside, origin at the bottom left: x and cx in quarters of the average character
 // width, y and cy in eighths of the character height (so a line of text is 8 units high).
 typedef struct _DLGITEM {
-  PCSZ pszClass;    // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_MLE, or a registered class
+  PCSZ pszClass;    // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_MLE, WC_SLIDER, WC_COMBOBOX, or a registered class
   PCSZ pszText;     // control text ("~" marks the mnemonic); for SS_ICON ignored (the program's icon)
   ULONG id;
   ULONG flStyle;    // WS_* | the class's own styles
@@ -52,6 +52,7 @@ typedef struct _DLGITEM {
   SHORT y;
   SHORT cx;
   SHORT cy;
+  const void* pCtlData = nullptr;  // the class's creation data (SLDCDATA for a slider), or NULL
 } DLGITEM;
 
 // A dialog template: the frame text, frame flags and size in dialog units; the dialog is placed

@@ -46,6 +46,10 @@ BOOL PmSelectMenuItem(HWND hwndMenu, USHORT id);
 // Acts on scroll bar `hwnd` as the user would: SB_LINEUP/SB_LINEDOWN (the arrows),
 // SB_PAGEUP/SB_PAGEDOWN (the track). FALSE when it is no scroll bar.
 BOOL PmTriggerScrollBar(HWND hwnd, USHORT usCommand);
+// Presses button 1 at (xFrom, yFrom) of window `hwnd` (origin bottom left), moves the mouse in a
+// few steps to (xTo, yTo) with the button held and releases it there, as the mouse would deliver
+// it; the same point twice is a click. FALSE when the window has no widget.
+BOOL PmDragMouse(HWND hwnd, LONG xFrom, LONG yFrom, LONG xTo, LONG yTo);
 // Handles every posted message and pending toolkit event of the calling thread without waiting
 // (WM_QUIT stays in the queue). Returns the number of messages dispatched.
 ULONG PmProcessPending(void);
