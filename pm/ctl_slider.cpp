@@ -209,15 +209,19 @@ bool SliderWidget::ownerDraws(LONG part, const QRect& r, int height) {
 
 void SliderWidget::paintBackground(QPainter& p, const QRect& r) { p.fillRect(r, palette().color(QPalette::Window)); }
 
-void SliderWidget::paintShaft(QPainter& p, const QRect& r) {
-  p.fillRect(r, palette().color(QPalette::Base));
-  // Sunken: dark above and left, light below and right.
-  p.setPen(palette().color(QPalette::Dark));
+// A one-pixel edge: `upper` along the top and left, `lower` along the bottom and right.
+void bevel(QPainter& p, const QRect& r, const QColor& upper, const QColor& lower) {
+  p.setPen(upper);
   p.drawLine(r.topLeft(), r.topRight());
   p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(palette().color(QPalette::Light));
+  p.setPen(lower);
   p.drawLine(r.bottomLeft() + QPoint(1, 0), r.bottomRight());
   p.drawLine(r.topRight() + QPoint(0, 1), r.bottomRight());
+}
+
+void SliderWidget::paintShaft(QPainter& p, const QRect& r) {
+  p.fillRect(r, palette().color(QPalette::Base));
+  bevel(p, r, palette().color(QPalette::Dark), palette().color(QPalette::Light));  // sunken
 }
 
 void SliderWidget::paintRibbon(QPainter& p, const QRect& r) { p.fillRect(r, palette().color(QPalette::Highlight)); }
@@ -245,15 +249,8 @@ void SliderWidget::paintScale(QPainter& p, const SliderLayout& l) {
 
 void SliderWidget::paintArm(QPainter& p, const QRect& r) {
   p.fillRect(r, palette().color(QPalette::Button));
-  p.setPen(palette().color(QPalette::Light));
-  p.drawLine(r.topLeft(), r.topRight());
-  p.drawLine(r.topLeft(), r.bottomLeft());
-  p.setPen(palette().color(QPalette::Shadow));
-  p.drawLine(r.bottomLeft(), r.bottomRight());
-  p.drawLine(r.topRight(), r.bottomRight());
-  p.setPen(palette().color(QPalette::Mid));
-  p.drawLine(r.bottomLeft() + QPoint(1, -1), r.bottomRight() + QPoint(-1, -1));
-  p.drawLine(r.topRight() + QPoint(-1, 1), r.bottomRight() + QPoint(-1, -1));
+  bevel(p, r, palette().color(QPalette::Light), palette().color(QPalette::Shadow));  // raised
+  bevel(p, r.adjusted(1, 1, -1, -1), palette().color(QPalette::Button), palette().color(QPalette::Mid));
   // The groove in the middle; in the highlight colour while the slider has the focus.
   int cx = r.center().x();
   p.setPen(hasFocus() ? palette().color(QPalette::Highlight) : palette().color(QPalette::Dark));
