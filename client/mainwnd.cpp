@@ -82,7 +82,9 @@ void place(HWND hwnd, long x, long y, long cx, long cy) {
                   static_cast<SHORT>(cy), SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
 }
 
-// The layout of the children in client coordinates, origin at the bottom left.
+// The layout of the children in client coordinates, origin at the bottom left. The results
+// list starts 5 above the status list's top edge (31): lower, it would cover the status list's
+// top line, the newest one.
 void layout_children(HWND hwnd) {
   RECTL rcl;
   WinQueryWindowRect(hwnd, &rcl);
@@ -91,7 +93,7 @@ void layout_children(HWND hwnd) {
   SHORT half = static_cast<SHORT>(w / 2);
   place(hwndStatus, 70, 1, w - 75, 30);
   place(hwndQuery, 5, h - 70, w - 95, 50);
-  place(hwndResults, 5, 26, w - 10, h - 200);
+  place(hwndResults, 5, 31, w - 10, h - 205);
   place(hwndDocuments, 5, h - 151, half - 15, 60);
   place(hwndSources, half, h - 151, half - 5, 60);
   place(hwndSearch, w - 83, h - 40, 80, 30);

@@ -112,7 +112,7 @@ TEST_F(TrawlWindow, ChildrenArePlacedFromTheClientSize) {
   };
   const place table[] = {
       {hwndStatus, 70, 1, w - 75, 30},          {hwndQuery, 5, h - 70, w - 95, 50},
-      {hwndResults, 5, 26, w - 10, h - 200},    {hwndDocuments, 5, h - 151, w / 2 - 15, 60},
+      {hwndResults, 5, 31, w - 10, h - 205},    {hwndDocuments, 5, h - 151, w / 2 - 15, 60},
       {hwndSources, w / 2, h - 151, w / 2 - 5, 60}, {hwndSearch, w - 83, h - 40, 80, 30},
       {hwndSrcbut, w - 88, h - 80, 85, 30},
   };
@@ -134,6 +134,22 @@ TEST_F(TrawlWindow, ChildrenArePlacedFromTheClientSize) {
   EXPECT_STREQ(text, "Trawl, Version 1.1");
   EXPECT_EQ(WinWindowFromID(hwndClient, ID_RESULTS), hwndResults);
   EXPECT_EQ(WinWindowFromID(hwndClient, ID_STATUS), hwndStatus);
+}
+
+TEST_F(TrawlWindow, NothingCoversTheStatusListsNewestLine) {
+  SendToStatus(const_cast<char*>("Newest line WWWW gggg"), 0);
+  PmProcessPending();
+  SWP status, results;
+  ASSERT_TRUE(WinQueryWindowPos(hwndStatus, &status));
+  ASSERT_TRUE(WinQueryWindowPos(hwndResults, &results));
+  EXPECT_LE(status.y + status.cy, results.y);
+  // The top rows of the status list, where its newest line is, look in the main window exactly
+  // as the list alone draws them.
+  int differing = 0;
+  for (LONG y = status.cy - 1; y >= status.cy - 8; y--)
+    for (LONG x = 2; x < 200; x += 9)
+      differing += PmQueryWindowPel(hwndClient, status.x + x, status.y + y) != PmQueryWindowPel(hwndStatus, x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TrawlWindow, ClientPaintsWhiteWithBrownLabels) {
