@@ -50,8 +50,8 @@ void destroy_main_window();
 // Help Index (command 55): opens the help document with the desktop's opener; when that cannot
 // start, the message on standard output.
 void start_help();
-// The absolute path of the help document (trawl-help.html) found from the program's own place;
-// 0 when there is none.
+// The absolute path of the help document (trawl-help.html), found from the program's own place,
+// the install prefix or the source tree the build was configured from; 0 when there is none.
 long find_help_document(char* path, size_t size);
 // A message box of the client: parent the desktop, owner the main frame, window id 600.
 ULONG client_message_box(const char* text, const char* title, ULONG style);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/globals.h"
 #include "client/resource.h"
@@ -234,25 +235,29 @@ void dispatch_command(HWND hwnd, USHORT cmd) {
 
 // ---- help ---------------------------------------------------------------------------------------
 
-// The help document: docs/trawl-help.html of the installation or of the source tree the program
-// was built in, found from the program's own place.
+// The help document, trawl-help.html: beside the program as installed (../share/doc/trawl) or
+// as built in the source tree (docs, ../docs, ../../docs), then in the documentation folder of
+// the install prefix, then in the docs folder of the source tree the build was configured from.
 long find_help_document(char* path, size_t size) {
+  std::vector<std::string> candidates;
   char exe[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return 0;
-  exe[n] = '\0';
-  std::string dir(exe);
-  dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
-  static const char* const places[] = {"/../share/doc/trawl/trawl-help.html", "/docs/trawl-help.html",
-                                       "/../docs/trawl-help.html", "/../../docs/trawl-help.html"};
-  for (const char* place : places) {
-    std::string candidate = dir + place;
-    if (access(candidate.c_str(), R_OK) == 0) {
-      char resolved[PATH_MAX];
-      if (realpath(candidate.c_str(), resolved) == nullptr || strlen(resolved) >= size) return 0;
-      snprintf(path, size, "%s", resolved);
-      return 1;
-    }
+  if (n > 0) {
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir.erase(dir.find_last_of('/') == std::string::npos ? 0 : dir.find_last_of('/'));
+    for (const char* place : {"/../share/doc/trawl", "/docs", "/../docs", "/../../docs"})
+      candidates.push_back(dir + place);
+  }
+  candidates.push_back(TRAWL_INSTALL_DOCDIR);
+  candidates.push_back(TRAWL_SOURCE_DOCDIR);
+  for (const std::string& dir : candidates) {
+    std::string candidate = dir + "/trawl-help.html";
+    if (access(candidate.c_str(), R_OK) != 0) continue;
+    char resolved[PATH_MAX];
+    if (realpath(candidate.c_str(), resolved) == nullptr || strlen(resolved) >= size) return 0;
+    snprintf(path, size, "%s", resolved);
+    return 1;
   }
   return 0;
 }

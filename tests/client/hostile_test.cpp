@@ -92,7 +92,8 @@ TEST_F(HostileTest, ADocumentWithoutEndStopsAtTheRetrievalLimit) {
     EXPECT_EQ(ranges(asked.begin() + static_cast<long>(before), asked.end()), five);
     EXPECT_EQ(read_file("new_doc.tmp"), std::string(static_cast<size_t>(5 * PIECE_SIZE), 'z'));
     std::vector<std::string> status = list_lines(hwndStatus);
-    auto stop = std::find(status.begin(), status.end(), "Retrieval stopped at 50000 bytes, the most trawl fetches of one document.");
+    auto stop = std::find(status.begin(), status.end(),
+                          "Retrieval stopped at 50000 bytes, the most trawl fetches of one document.");
     ASSERT_NE(stop, status.end());
     EXPECT_EQ(*(stop - 1), "Running program.");  // what arrived is shown
     EXPECT_EQ((stop + 1)->rfind("Bytes Received: ", 0), 0u);

@@ -237,16 +237,16 @@ TEST_F(TrawlWindow, HelpOpensTheHelpDocumentWithTheDesktopOpener) {
   write_file("xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + work_dir + "/viewer-args.tmp\"\nmv \"" + work_dir +
                              "/viewer-args.tmp\" \"" + work_dir + "/viewer-args.txt\"\n");
   chmod("xdg-open", 0755);
+  // Wherever the build directory is, the project's help document is found.
   char help[PATH_MAX];
   ASSERT_TRUE(find_help_document(help, sizeof help));
-  char expected[PATH_MAX];
-  ASSERT_NE(realpath(TRAWL_HELP_SOURCE, expected), nullptr);
-  EXPECT_STREQ(help, expected);
+  EXPECT_EQ(help[0], '/');
+  EXPECT_EQ(read_file(help), read_file(TRAWL_HELP_SOURCE));
   testing::internal::CaptureStdout();
   PmPressKey(hwndQuery, 0, 0, VK_F1);
   PmProcessPending();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(viewer_arguments(), (Lines{expected}));
+  EXPECT_EQ(viewer_arguments(), (Lines{help}));
 }
 
 TEST_F(TrawlWindow, HelpWithoutAnOpenerWritesItsMessage) {
