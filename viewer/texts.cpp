@@ -108,8 +108,11 @@ char *FormatThousands(unsigned long long ull, char *psz, size_t cb)
             szOut[j++] = ',';
         szOut[j++] = szDigits[i];
     }
-    szOut[j] = '\0';
-    snprintf(psz, cb, "%s", szOut);
+    // Copied, not formatted: at -O3 GCC 12 takes the cut a small buffer may make for an error
+    // (-Wformat-truncation).
+    size_t n = j < cb ? j : cb - 1;
+    memcpy(psz, szOut, n);
+    psz[n] = '\0';
     return psz;
 }
 

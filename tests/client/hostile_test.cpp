@@ -2,6 +2,7 @@
 // documents that never end or claim 2^31-1 bytes (stopped at the retrieval limit), headlines
 // carrying line ends and control bytes, and a source description that hides a second server.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -129,8 +130,11 @@ TEST_F(HostileTest, ControlBytesInHeadlinesShowAsBlanks) {
   for (const auto& c : cases) documents.push_back({c.sent, 100, "TEXT"});
   serve(documents, endless('t', 100));
   std::vector<std::string> expected;
-  for (size_t i = 0; i < std::size(cases); i++)
-    expected.push_back((i == 0 ? "1000" : "0" + std::to_string(1000 - i)) + " 0100   " + cases[i].shown);
+  for (size_t i = 0; i < std::size(cases); i++) {
+    char score[8];
+    snprintf(score, sizeof score, "%04zu", 1000 - i);
+    expected.push_back(std::string(score) + " 0100   " + cases[i].shown);
+  }
   EXPECT_EQ(list_lines(hwndResults), expected);
 
   // The same blanks in the "Similar to:" list and in the document's headline line.

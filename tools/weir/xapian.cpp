@@ -351,7 +351,8 @@ bool open_first(WeirXapian* x, std::string* error) {
   }
   try {
     if (h->db.get_metadata(WEIR_INDEX_KEY) != "1") {
-      *error = "'" + where(x) + "' is not an index made by weir-index";
+      // Not "'" + ...: GCC 12 at -O3 warns -Wrestrict on a one-character string put first.
+      error->assign(1, '\'').append(where(x)).append("' is not an index made by weir-index");
       return false;
     }
     x->stem = h->db.get_metadata(WEIR_STEM_KEY);
