@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "viewer/image/adjust.h"
+#include "viewer/image/adjustvec.h"
 
 namespace {
 
@@ -154,30 +155,44 @@ void ReferenceAdjust(const ImageRecord *pimg, const std::vector<ULONG> &aul, int
     }
 }
 
-TEST(ApplyAdjustments, TrueColourPathEqualsTheFormulaOnAllLevels)
+// Both true-colour paths (the vector one where the processor has it) over a picture of
+// 300 x 256 pixels (rows of 900 bytes, no padding): four blocks of 64 and 44 plain pixels
+// in each row, all levels in all channels, against the formula for extreme and random values.
+TEST(ApplyAdjustments, TrueColourPathsEqualTheFormulaOnAllLevels)
 {
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> dist(-100, 100);
     std::vector<Adjust> aadj = {
         {0, 0, 0, 0, 0, 100, FALSE},   {0, 0, 0, 0, 0, -100, FALSE}, {100, -100, 50, -50, 100, 0, TRUE},
-        {-100, 100, -100, 100, -100, 37, FALSE}, {3, -7, 11, 13, -17, -33, TRUE},
+        {-100, 100, -100, 100, -100, 37, FALSE}, {3, -7, 11, 13, -17, -33, TRUE}, {0, 0, 0, 0, 0, 1, FALSE},
     };
     for (int i = 0; i < 15; i++)
         aadj.push_back({(SHORT)dist(rng), (SHORT)dist(rng), (SHORT)dist(rng), (SHORT)dist(rng),
                         (SHORT)dist(rng), (SHORT)dist(rng), (BOOL)(i & 1)});
-    ImageRecord *pimg = TrueColorImage(256, 256, AllLevels);
+    BOOL fVectorDefault = fAdjustVectorPath;
+    std::vector<BOOL> afPath = {FALSE};
+    if (AdjustVectorAvailable())
+        afPath.push_back(TRUE);
+    else
+        printf("no vector path on this processor: the plain path alone is tested\n");
+    ImageRecord *pimg = TrueColorImage(300, 256, AllLevels);
     ASSERT_TRUE(SaveOriginal(pimg));
-    std::vector<BYTE> abWant(ImageBufferBytes(256, 256, 24));
-    for (const Adjust &a : aadj) {
-        SetValues(pimg, a);
-        std::vector<ULONG> aul(256);
-        FillAdjustmentTable(pimg, aul.data());
-        ASSERT_TRUE(ApplyAdjustmentTable(pimg, aul.data(), a.sSaturation));
-        ReferenceAdjust(pimg, aul, a.sSaturation, abWant.data());
-        ASSERT_EQ(Pixels(pimg, pimg->pbBits), abWant) << a.sRed << " " << a.sGreen << " " << a.sBlue << " "
-                                                      << a.sBrightness << " " << a.sContrast << " "
-                                                      << a.sSaturation << " " << a.fNegative;
+    std::vector<BYTE> abWant(ImageBufferBytes(300, 256, 24));
+    for (BOOL fVector : afPath) {
+        fAdjustVectorPath = fVector;
+        for (const Adjust &a : aadj) {
+            SetValues(pimg, a);
+            std::vector<ULONG> aul(256);
+            FillAdjustmentTable(pimg, aul.data());
+            memset(pimg->pbBits, 0x55, abWant.size());
+            ASSERT_TRUE(ApplyAdjustmentTable(pimg, aul.data(), a.sSaturation));
+            ReferenceAdjust(pimg, aul, a.sSaturation, abWant.data());
+            ASSERT_EQ(Pixels(pimg, pimg->pbBits), abWant)
+                << "vector " << fVector << ": " << a.sRed << " " << a.sGreen << " " << a.sBlue << " "
+                << a.sBrightness << " " << a.sContrast << " " << a.sSaturation << " " << a.fNegative;
+        }
     }
+    fAdjustVectorPath = fVectorDefault;
     FreeImageRecord(pimg);
 }
 

@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include "viewer/image/adjustvec.h"
+
+BOOL fAdjustVectorPath = AdjustVectorAvailable();
+
 namespace {
 
 // Luminance products: Y = (aulY[0][red] + aulY[1][green] + aulY[2][blue]) >> 16, the
@@ -91,20 +95,29 @@ void AdjustRowSaturated(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, const PIXELTAB
     }
 }
 
+// One row: whole blocks of 64 pixels in vectors when that path is in use, the rest plainly.
+void AdjustRowAnyPath(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, const PIXELTABLES *pt, LONG lSaturation)
+{
+    ULONG cBlocks = fAdjustVectorPath ? cx / 64 : 0;
+    if (cBlocks) {
+        const BYTE *const apbTable[3] = {pt->abOut[0] + 255, pt->abOut[1] + 255, pt->abOut[2] + 255};
+        AdjustBlocksVector(pbSrc, pbDst, cBlocks, apbTable, lSaturation);
+    }
+    ULONG ib = cBlocks * 64 * 3;
+    if (lSaturation)
+        AdjustRowSaturated(pbSrc + ib, pbDst + ib, cx - cBlocks * 64, pt);
+    else
+        AdjustRow(pbSrc + ib, pbDst + ib, cx - cBlocks * 64, pt);
+}
+
 void AdjustPixels(ImageRecord *pimg, const ULONG *aulTable, LONG lSaturation)
 {
     PIXELTABLES tables;
-    const PIXELTABLES *pt = &tables;
     FillPixelTables(&tables, aulTable, lSaturation);
     ULONG cx = pimg->bmi.hdr.cx, cbRow = ImageStride(cx, 24);
-    for (ULONG y = 0; y < pimg->bmi.hdr.cy; y++) {
-        const BYTE *pbSrc = pimg->pbOriginal + (size_t)y * cbRow;
-        PBYTE pbDst = pimg->pbBits + (size_t)y * cbRow;
-        if (lSaturation)
-            AdjustRowSaturated(pbSrc, pbDst, cx, pt);
-        else
-            AdjustRow(pbSrc, pbDst, cx, pt);
-    }
+    for (ULONG y = 0; y < pimg->bmi.hdr.cy; y++)
+        AdjustRowAnyPath(pimg->pbOriginal + (size_t)y * cbRow, pimg->pbBits + (size_t)y * cbRow, cx, &tables,
+                         lSaturation);
 }
 
 void AdjustPalette(ImageRecord *pimg, const ULONG *aulTable, LONG lSaturation)

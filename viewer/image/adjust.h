@@ -26,5 +26,10 @@ void FillAdjustmentTable(const ImageRecord *pimg, ULONG *aulTable);
 // pbBits. lSaturation -100..100 comes first. FALSE (nothing changes) without pbOriginal.
 BOOL ApplyAdjustmentTable(ImageRecord *pimg, const ULONG *aulTable, LONG lSaturation);
 
+// The true-colour path in use: TRUE (where the processor has 64-byte vector instructions
+// with byte permutes) for whole blocks of 64 pixels in vectors, FALSE for the plain path
+// alone. Both give the same bytes.
+extern BOOL fAdjustVectorPath;
+
 // cShades: cColors less the entries without pixels and the later duplicates of a colour.
 void CountShades(ImageRecord *pimg);
