@@ -100,6 +100,52 @@ TEST(TransformImageData, FlipAndMirrorOfOddWidths)
     }
 }
 
+TEST(TransformImageData, FlipAndMirrorTakePbOriginalAlong)
+{
+    for (ULONG ulTransform : {(ULONG)TRANSFORM_FLIP, (ULONG)TRANSFORM_MIRROR}) {
+        ImageRecord *pimg = Numbered(5, 4, 3);
+        ImageRecord *pimgWant = Numbered(5, 4, 3);
+        pimg->pbOriginal = (PBYTE)malloc(ImageBufferBytes(5, 4, 24));
+        memcpy(pimg->pbOriginal, pimg->pbBits, ImageBufferBytes(5, 4, 24));
+        ASSERT_EQ(TransformImageData(pimg, ulTransform, [](size_t) -> void * { return nullptr; }), 0u);
+        ASSERT_EQ(TransformImageData(pimgWant, ulTransform), 0u);
+        EXPECT_EQ(Bytes(pimg, pimg->pbOriginal), Bytes(pimgWant, pimgWant->pbBits)) << ulTransform;
+        EXPECT_EQ(Bytes(pimg, pimg->pbBits), Bytes(pimgWant, pimgWant->pbBits)) << ulTransform;
+        FreeImageRecord(pimg);
+        FreeImageRecord(pimgWant);
+    }
+}
+
+// Larger than one tile of the rotation, in neither dimension a multiple of it: every
+// pixel where the mapping puts it.
+TEST(TransformImageData, TurnsOfPicturesLargerThanATile)
+{
+    const ULONG cx = 150, cy = 70;
+    for (ULONG cbPixel : {1u, 3u}) {
+        for (BOOL fClockwise : {TRUE, FALSE}) {
+            ImageRecord *pimg = AllocImageRecord();
+            pimg->bmi.hdr.cx = cx;
+            pimg->bmi.hdr.cy = cy;
+            pimg->bmi.hdr.cBitCount = (USHORT)(8 * cbPixel);
+            ULONG cbRow = ImageStride(cx, 8 * cbPixel), cbNewRow = ImageStride(cy, 8 * cbPixel);
+            pimg->pbBits = (PBYTE)calloc(cbRow, cy);
+            for (ULONG i = 0; i < cbRow * cy; i++)
+                pimg->pbBits[i] = (BYTE)(i * 7 + i / 251);
+            std::vector<BYTE> abBefore(pimg->pbBits, pimg->pbBits + cbRow * cy);
+            ASSERT_EQ(TransformImageData(pimg, fClockwise ? TRANSFORM_ROTATE_CW : TRANSFORM_ROTATE_CCW), 0u);
+            for (ULONG r = 0; r < cy; r++) {
+                for (ULONG x = 0; x < cx; x++) {
+                    ULONG X = fClockwise ? r : cy - 1 - r, R = fClockwise ? cx - 1 - x : x;
+                    for (ULONG c = 0; c < cbPixel; c++)
+                        ASSERT_EQ(pimg->pbBits[R * cbNewRow + X * cbPixel + c], abBefore[r * cbRow + x * cbPixel + c])
+                            << cbPixel << " " << fClockwise << " " << x << "," << r;
+                }
+            }
+            FreeImageRecord(pimg);
+        }
+    }
+}
+
 TEST(TransformImageData, FourTurnsGiveBackTheOriginalWithPbOriginalFollowing)
 {
     for (ULONG ulTurn : {(ULONG)TRANSFORM_ROTATE_CW, (ULONG)TRANSFORM_ROTATE_CCW}) {
@@ -116,7 +162,7 @@ TEST(TransformImageData, FourTurnsGiveBackTheOriginalWithPbOriginalFollowing)
         ASSERT_EQ(TransformImageData(pimg, ulTurn), 0u);
         EXPECT_EQ(Bytes(pimg, pimg->pbBits), Bytes(pimgOnce, pimgOnce->pbBits));
         std::vector<BYTE> abTurnedOriginal(ImageBufferBytes(3, 5, 24));
-        TransformPixels(abOriginal.data(), abTurnedOriginal.data(), 5, 3, 3, ulTurn);
+        RotatePixels(abOriginal.data(), abTurnedOriginal.data(), 5, 3, 3, ulTurn == TRANSFORM_ROTATE_CW);
         EXPECT_EQ(Bytes(pimg, pimg->pbOriginal), abTurnedOriginal);
         for (int i = 0; i < 3; i++)
             ASSERT_EQ(TransformImageData(pimg, ulTurn), 0u);

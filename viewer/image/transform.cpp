@@ -1,73 +1,112 @@
-// Flip, mirror and quarter turns of an image's pixel data, done into new buffers so that
-// a shortage of memory leaves the record as it was, and the scroll positions that keep
-// the same part of the picture in view.
+// Flip, mirror and quarter turns of an image's pixel data: flip and mirror in place, the
+// turns into new buffers so that a shortage of memory leaves the record as it was; and
+// the scroll positions that keep the same part of the picture in view.
 #include "viewer/image/transform.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "viewer/image/messages.h"
 
 namespace {
 
-BOOL IsRotation(ULONG ulTransform)
+// Rotations go through the picture in tiles of this many pixels square, so that the
+// source rows a tile reads stay in the caches and the address translation buffers.
+constexpr ULONG ROTATE_TILE = 64;
+
+void SwapPixels(PBYTE pb1, PBYTE pb2, ULONG cbPixel)
 {
-    return ulTransform == TRANSFORM_ROTATE_CW || ulTransform == TRANSFORM_ROTATE_CCW;
+    BYTE ab[3];
+    memcpy(ab, pb1, cbPixel);
+    memcpy(pb1, pb2, cbPixel);
+    memcpy(pb2, ab, cbPixel);
 }
 
-void CopyPixel(PBYTE pbDst, const BYTE *pbSrc, ULONG cbPixel)
+void SwapRows(PBYTE pbRow1, PBYTE pbRow2, size_t cb)
 {
-    pbDst[0] = pbSrc[0];
-    if (cbPixel == 3) {
-        pbDst[1] = pbSrc[1];
-        pbDst[2] = pbSrc[2];
+    BYTE ab[4096];
+    for (size_t ib = 0; ib < cb; ib += sizeof(ab)) {
+        size_t cbPart = cb - ib < sizeof(ab) ? cb - ib : sizeof(ab);
+        memcpy(ab, pbRow1 + ib, cbPart);
+        memcpy(pbRow1 + ib, pbRow2 + ib, cbPart);
+        memcpy(pbRow2 + ib, ab, cbPart);
     }
 }
 
-void ClearPadding(PBYTE pbRow, ULONG cbPixels, ULONG cbRow)
+// Mirrors one row of pixels of CB bytes (the size known, so each swap is a few moves).
+template <ULONG CB>
+void MirrorRow(PBYTE pbRow, ULONG cx)
 {
-    memset(pbRow + cbPixels, 0, cbRow - cbPixels);
+    for (PBYTE pbLeft = pbRow, pbRight = pbRow + (size_t)(cx - 1) * CB; pbLeft < pbRight; pbLeft += CB, pbRight -= CB)
+        SwapPixels(pbLeft, pbRight, CB);
 }
 
-void MirrorRow(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, ULONG cbPixel)
+// Copies cPixels pixels of CB bytes, reading every lStep bytes and writing one after another.
+template <ULONG CB>
+void CopyColumn(PBYTE pbDst, const BYTE *pbSrc, ptrdiff_t lStep, ULONG cPixels)
 {
-    for (ULONG x = 0; x < cx; x++)
-        CopyPixel(pbDst + (size_t)(cx - 1 - x) * cbPixel, pbSrc + (size_t)x * cbPixel, cbPixel);
+    for (ULONG i = 0; i < cPixels; i++, pbDst += CB, pbSrc += lStep)
+        memcpy(pbDst, pbSrc, CB);
 }
 
-// Destination row r of a rotation reads one source column, x = xSrc, from the bottom
-// (clockwise: destination column X is source row X) or from the top.
-void RotateRow(const BYTE *pbSrc, PBYTE pbDst, ULONG xSrc, ULONG cySrc, ULONG cbSrcRow, ULONG cbPixel,
-               BOOL fClockwise)
+// Destination row R, columns X0 to X1 - 1, of a quarter turn: one source column read
+// from the bottom (clockwise: destination column X is source row X) or from the top.
+struct ROTATION {
+    const BYTE *pbSrc;
+    PBYTE pbDst;
+    ULONG cx, cy, cbPixel, cbSrcRow, cbDstRow;
+    BOOL fClockwise;
+};
+
+void RotateRowPart(const ROTATION *prot, ULONG R, ULONG X0, ULONG X1)
 {
-    const BYTE *pb = pbSrc + (size_t)xSrc * cbPixel;
-    for (ULONG X = 0; X < cySrc; X++) {
-        ULONG r = fClockwise ? X : cySrc - 1 - X;
-        CopyPixel(pbDst + (size_t)X * cbPixel, pb + (size_t)r * cbSrcRow, cbPixel);
-    }
+    ULONG xSrc = prot->fClockwise ? prot->cx - 1 - R : R;
+    ULONG r0 = prot->fClockwise ? X0 : prot->cy - 1 - X0;
+    ptrdiff_t lStep = prot->fClockwise ? (ptrdiff_t)prot->cbSrcRow : -(ptrdiff_t)prot->cbSrcRow;
+    const BYTE *pbSrc = prot->pbSrc + (size_t)r0 * prot->cbSrcRow + (size_t)xSrc * prot->cbPixel;
+    PBYTE pbDst = prot->pbDst + (size_t)R * prot->cbDstRow + (size_t)X0 * prot->cbPixel;
+    if (prot->cbPixel == 3)
+        CopyColumn<3>(pbDst, pbSrc, lStep, X1 - X0);
+    else
+        CopyColumn<1>(pbDst, pbSrc, lStep, X1 - X0);
+}
+
+void RotateTile(const ROTATION *prot, ULONG R0, ULONG X0)
+{
+    ULONG R1 = R0 + ROTATE_TILE < prot->cx ? R0 + ROTATE_TILE : prot->cx;
+    ULONG X1 = X0 + ROTATE_TILE < prot->cy ? X0 + ROTATE_TILE : prot->cy;
+    for (ULONG R = R0; R < R1; R++)
+        RotateRowPart(prot, R, X0, X1);
 }
 
 }  // namespace
 
-void TransformPixels(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, ULONG cy, ULONG cbPixel, ULONG ulTransform)
+void FlipPixels(PBYTE pb, ULONG cx, ULONG cy, ULONG cbPixel, ULONG ulTransform)
 {
-    ULONG cBits = cbPixel == 3 ? 24 : 8;
-    ULONG cbSrcRow = ImageStride(cx, cBits);
-    BOOL fRotate = IsRotation(ulTransform);
-    ULONG cxDst = fRotate ? cy : cx, cyDst = fRotate ? cx : cy;
-    ULONG cbDstRow = ImageStride(cxDst, cBits);
-    for (ULONG r = 0; r < cyDst; r++) {
-        PBYTE pbRow = pbDst + (size_t)r * cbDstRow;
-        if (ulTransform == TRANSFORM_FLIP)
-            memcpy(pbRow, pbSrc + (size_t)(cy - 1 - r) * cbSrcRow, (size_t)cx * cbPixel);
-        else if (ulTransform == TRANSFORM_MIRROR)
-            MirrorRow(pbSrc + (size_t)r * cbSrcRow, pbRow, cx, cbPixel);
-        else if (ulTransform == TRANSFORM_ROTATE_CW)
-            RotateRow(pbSrc, pbRow, cx - 1 - r, cy, cbSrcRow, cbPixel, TRUE);
-        else
-            RotateRow(pbSrc, pbRow, r, cy, cbSrcRow, cbPixel, FALSE);
-        ClearPadding(pbRow, cxDst * cbPixel, cbDstRow);
+    ULONG cbRow = ImageStride(cx, cbPixel * 8);
+    if (ulTransform == TRANSFORM_FLIP) {
+        for (ULONG r = 0; r < cy / 2; r++)
+            SwapRows(pb + (size_t)r * cbRow, pb + (size_t)(cy - 1 - r) * cbRow, (size_t)cx * cbPixel);
+    } else {
+        for (ULONG r = 0; r < cy; r++) {
+            if (cbPixel == 3)
+                MirrorRow<3>(pb + (size_t)r * cbRow, cx);
+            else
+                MirrorRow<1>(pb + (size_t)r * cbRow, cx);
+        }
     }
+}
+
+void RotatePixels(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, ULONG cy, ULONG cbPixel, BOOL fClockwise)
+{
+    ROTATION rot = {pbSrc, pbDst, cx, cy, cbPixel, ImageStride(cx, cbPixel * 8), ImageStride(cy, cbPixel * 8),
+                    fClockwise};
+    for (ULONG R0 = 0; R0 < cx; R0 += ROTATE_TILE)
+        for (ULONG X0 = 0; X0 < cy; X0 += ROTATE_TILE)
+            RotateTile(&rot, R0, X0);
+    for (ULONG R = 0; R < cx; R++)
+        memset(pbDst + (size_t)R * rot.cbDstRow + (size_t)cy * cbPixel, 0, rot.cbDstRow - (size_t)cy * cbPixel);
 }
 
 ULONG TransformImageData(ImageRecord *pimg, ULONG ulTransform, PFNPIXELALLOC pfnAlloc)
@@ -75,27 +114,31 @@ ULONG TransformImageData(ImageRecord *pimg, ULONG ulTransform, PFNPIXELALLOC pfn
     ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
     BOOL f24 = pimg->bmi.hdr.cBitCount == 24;
     ULONG cbPixel = f24 ? 3 : 1;
-    BOOL fRotate = IsRotation(ulTransform);
-    size_t cb = (size_t)ImageBufferBytes(fRotate ? cy : cx, fRotate ? cx : cy, f24 ? 24 : 8);
     BOOL fOriginal = f24 && pimg->pbOriginal;
+    if (ulTransform == TRANSFORM_FLIP || ulTransform == TRANSFORM_MIRROR) {
+        FlipPixels(pimg->pbBits, cx, cy, cbPixel, ulTransform);
+        if (fOriginal)
+            FlipPixels(pimg->pbOriginal, cx, cy, cbPixel, ulTransform);
+        return 0;
+    }
+    size_t cb = (size_t)ImageBufferBytes(cy, cx, f24 ? 24 : 8);
     PBYTE pbBits = (PBYTE)pfnAlloc(cb ? cb : 1);
     PBYTE pbOriginal = fOriginal && pbBits ? (PBYTE)pfnAlloc(cb ? cb : 1) : NULL;
     if (!pbBits || (fOriginal && !pbOriginal)) {
         free(pbBits);
         return MSG_NOT_ENOUGH_MEMORY;
     }
-    TransformPixels(pimg->pbBits, pbBits, cx, cy, cbPixel, ulTransform);
+    BOOL fClockwise = ulTransform == TRANSFORM_ROTATE_CW;
+    RotatePixels(pimg->pbBits, pbBits, cx, cy, cbPixel, fClockwise);
     free(pimg->pbBits);
     pimg->pbBits = pbBits;
     if (fOriginal) {
-        TransformPixels(pimg->pbOriginal, pbOriginal, cx, cy, cbPixel, ulTransform);
+        RotatePixels(pimg->pbOriginal, pbOriginal, cx, cy, cbPixel, fClockwise);
         free(pimg->pbOriginal);
         pimg->pbOriginal = pbOriginal;
     }
-    if (fRotate) {
-        pimg->bmi.hdr.cx = cy;
-        pimg->bmi.hdr.cy = cx;
-    }
+    pimg->bmi.hdr.cx = cy;
+    pimg->bmi.hdr.cy = cx;
     return 0;
 }
 

@@ -13,12 +13,16 @@ enum : ULONG {
     TRANSFORM_ROTATE_CCW = 3,   // a quarter turn counter-clockwise
 };
 
-// The transform of a cx x cy picture of cbPixel (1 or 3) bytes per pixel from pbSrc into
-// pbDst (room for the transformed size); the padding of pbDst's rows is cleared.
-void TransformPixels(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, ULONG cy, ULONG cbPixel, ULONG ulTransform);
+// Flip or mirror of a cx x cy picture of cbPixel (1 or 3) bytes per pixel, in place.
+void FlipPixels(PBYTE pb, ULONG cx, ULONG cy, ULONG cbPixel, ULONG ulTransform);
 
-// The transform on the record: new pbBits (and pbOriginal of a 24-bit image), cx and cy
-// swapped by a rotation. 0, or 1003 (not enough memory) with the record unchanged.
+// A quarter turn of a cx x cy picture from pbSrc into pbDst (room for cy x cx pixels);
+// the padding of pbDst's rows is cleared.
+void RotatePixels(const BYTE *pbSrc, PBYTE pbDst, ULONG cx, ULONG cy, ULONG cbPixel, BOOL fClockwise);
+
+// The transform on the record: flip and mirror in place (they need no memory), a rotation
+// into new pbBits (and pbOriginal of a 24-bit image) with cx and cy swapped. 0, or 1003
+// (not enough memory) with the record unchanged.
 ULONG TransformImageData(ImageRecord *pimg, ULONG ulTransform, PFNPIXELALLOC pfnAlloc = malloc);
 
 // The scroll position after a flip (vertical bar) or mirror (horizontal bar).
