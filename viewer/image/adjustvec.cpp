@@ -5,8 +5,10 @@
 
 // GCC 12's intrinsics start some results from a self-initialised "undefined" vector,
 // which its uninitialised-use warnings report wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #define OGLE_VECTOR __attribute__((target("avx512f,avx512bw,avx512vbmi")))
