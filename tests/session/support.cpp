@@ -70,6 +70,8 @@ std::string numbered_text(size_t size) {
   return text;
 }
 
+const char* weir_program = WEIR_PROGRAM;
+
 bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const std::string& log_dir, bool with_log) {
   static int started = 0;
   std::string stem = log_dir + "/weir-" + std::to_string(getpid()) + "-" + std::to_string(started++);
@@ -80,7 +82,7 @@ bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const s
   if (pipe(out) != 0) return false;
   int log = open(weir->err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-  std::vector<std::string> words = {WEIR_PROGRAM, "--port", "0"};
+  std::vector<std::string> words = {weir_program, "--port", "0"};
   if (with_log) words.insert(words.end(), {"--log", weir->log_path});
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -92,7 +94,7 @@ bool start_weir(WeirProcess* weir, const std::vector<std::string>& args, const s
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, log, 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  int spawned = posix_spawn(&weir->pid, WEIR_PROGRAM, &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&weir->pid, weir_program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(log);

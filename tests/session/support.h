@@ -47,6 +47,9 @@ struct WeirProcess {
   std::string err_path;  // its standard error
 };
 
+// The weir program start_weir runs: this build's, unless a benchmark names another.
+extern const char* weir_program;
+
 // Starts weir with `args` and --port 0 on 127.0.0.1, its log file (unless `with_log` is
 // false) and standard error in `log_dir`, and waits for its "listening on 127.0.0.1:PORT"
 // line. False (and nothing running) when it does not come.
