@@ -81,6 +81,16 @@ bool closed_within(int fd, int ms, size_t* received = nullptr) {
 
 bool still_open(int fd) { return !closed_within(fd, 50); }
 
+// "address:port" of this end of a connection, as weir names its peer.
+std::string peer_of(int fd) {
+  sockaddr_in address = {};
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  char text[INET_ADDRSTRLEN] = "?";
+  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
 // The packet of one request APDU: the 25-byte header, then the APDU.
 std::string framed(const char* apdu, long length) {
   std::string packet(HEADER_LENGTH, '\0');
@@ -235,8 +245,12 @@ TEST_F(WeirHostile, AnAddressHoldsItsShareAndAFullServerClosesTheOldestIdleConne
   EXPECT_TRUE(closed_within(a[1], 3000));
   for (int fd : {a[2], a[3], b[0], b[1], b[2]}) EXPECT_TRUE(still_open(fd));
   EXPECT_EQ(stop_weir(&weir), 0);
-  EXPECT_EQ(weir_log_lines(&weir, "its address holds 3 connections").size(), 1u);
-  EXPECT_EQ(weir_log_lines(&weir, "all 6 slots taken").size(), 1u);
+  std::vector<std::string> share = weir_log_lines(&weir, "(its address holds 3 connections)");
+  ASSERT_EQ(share.size(), 1u);
+  EXPECT_NE(share[0].find(" " + peer_of(a[0]) + ": closed after "), std::string::npos) << share[0];
+  std::vector<std::string> full = weir_log_lines(&weir, "(all 6 slots taken)");
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_NE(full[0].find(" " + peer_of(a[1]) + ": closed after "), std::string::npos) << full[0];
   EXPECT_EQ(weir_log_lines(&weir, "search demo \"salmon\"").size(), 1u);
 }
 
@@ -351,6 +365,8 @@ TEST_F(WeirHostile, SearchWordsCannotForgeALogLine) {
 TEST_F(WeirHostile, SighupOpensTheLogFileAgainUnderItsName) {
   start({});
   EXPECT_TRUE(normal_search(weir.port));
+  // The line is written once the reply has gone: wait for it before the file moves.
+  ASSERT_TRUE(log_shows(&weir, "search demo \"salmon\"", 5000));
   std::string moved = weir.log_path + ".1";
   ASSERT_EQ(rename(weir.log_path.c_str(), moved.c_str()), 0);
   ASSERT_EQ(kill(weir.pid, SIGHUP), 0);

@@ -644,9 +644,14 @@ INSTANTIATE_TEST_SUITE_P(
         // The address holds its share: its own oldest idle connection goes, not an older one of another.
         AdmitCase{{idle(3, ADDRESS_B, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_A, 20)}, ADDRESS_A, 8, 2,
                   ADMIT_IN_PLACE_OF_SAME_ADDRESS, 5},
-        // Every slot taken: the oldest idle of all goes, answering ones are passed over.
+        // Every slot taken: the oldest idle of the address holding the most goes, answering ones
+        // are passed over; among addresses holding as many, the oldest idle of all.
         AdmitCase{{idle(3, ADDRESS_A, 30), busy(4, ADDRESS_B, 1), idle(5, ADDRESS_C, 20), idle(6, ADDRESS_B, 25)},
-                  ADDRESS_C, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 5},
+                  ADDRESS_C, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 6},
+        AdmitCase{{idle(3, ADDRESS_A, 30), idle(4, ADDRESS_B, 10), idle(5, ADDRESS_C, 20)}, ADDRESS_A, 3, 3,
+                  ADMIT_IN_PLACE_OF_OLDEST, 4},
+        AdmitCase{{busy(3, ADDRESS_B, 1), busy(4, ADDRESS_B, 2), idle(5, ADDRESS_A, 40), idle(6, ADDRESS_C, 30)},
+                  ADDRESS_A, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 6},
         // Connections already closed to make room hold no slot.
         AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), gone(5, ADDRESS_B, 2)}, ADDRESS_A, 2, 2, ADMIT, -1},
         AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_B, 40)}, ADDRESS_C, 2, 2,

@@ -336,21 +336,22 @@ bool take_slot(const WeirServer* server, int fd, uint32_t address, const std::st
     return false;
   }
   long long now = monotonic_ms();
-  long long waited = 0;
+  WeirSlot gone = {};
   if (admission.what != ADMIT) {
     WeirSlot* victim = &slots[admission.victim];
     victim->evicted = true;
-    waited = now - victim->waiting_since;
+    gone = *victim;
     shutdown(victim->fd, SHUT_RDWR);  // its thread wakes and ends the connection
   }
   slots.push_back(WeirSlot{fd, address, now, false, false});
+  snprintf(slots.back().peer, sizeof slots.back().peer, "%s", peer.c_str());
   lock.unlock();
   if (admission.what == ADMIT_IN_PLACE_OF_SAME_ADDRESS)
-    weir_log_request("%s: its address holds %ld connections: the one idle for %lld ms is closed", peer.c_str(),
-                     server->per_address, waited);
+    weir_log_request("%s: closed after %lld ms idle, to make room for %s (its address holds %ld connections)",
+                     gone.peer, now - gone.waiting_since, peer.c_str(), server->per_address);
   else if (admission.what == ADMIT_IN_PLACE_OF_OLDEST)
-    weir_log_request("%s: all %ld slots taken: the connection idle longest (%lld ms) is closed", peer.c_str(),
-                     server->max_connections, waited);
+    weir_log_request("%s: closed after %lld ms idle, to make room for %s (all %ld slots taken)", gone.peer,
+                     now - gone.waiting_since, peer.c_str(), server->max_connections);
   return true;
 }
 

@@ -195,12 +195,13 @@ struct WeirSlot {
   long long waiting_since;   // monotonic ms: since it waits for its next request (or was accepted)
   bool answering;            // a whole request has come and is being answered: not idle
   bool evicted;              // closed to make room; it no longer holds a slot
+  char peer[64] = {};        // "address:port", for the log
 };
 
 enum WeirAdmit {
   ADMIT,                           // a slot is free
   ADMIT_IN_PLACE_OF_SAME_ADDRESS,  // the address holds its share: its own oldest idle connection goes
-  ADMIT_IN_PLACE_OF_OLDEST,        // every slot is taken: the oldest idle connection goes
+  ADMIT_IN_PLACE_OF_OLDEST,        // every slot is taken: the oldest idle connection of the busiest address goes
   REFUSE,                          // no slot, and no idle connection to make room
 };
 
@@ -211,7 +212,8 @@ struct WeirAdmission {
 
 // Where a new connection from `address` goes, with at most max_connections slots held and at
 // most per_address of them by one address. Idle means waiting for a request (or for the rest
-// of one); the one that has waited longest goes first.
+// of one, or for its reply to be taken); the one that has waited longest goes first, on a full
+// server among the addresses that hold the most connections.
 WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections,
                          long per_address);
 
