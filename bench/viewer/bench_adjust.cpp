@@ -83,14 +83,18 @@ void BM_Copy(benchmark::State &state)
     SetRate(state);
 }
 
-// Range 0: the saturation (0 takes the path without the saturation step).
+// Range 0: the saturation (0 takes the path without the saturation step); range 1: 1 for
+// the path in use (vectors where the processor has them), 0 for the plain path alone.
 void BM_Adjust(benchmark::State &state)
 {
     ImageRecord *pimg = Picture();
+    BOOL fVectorDefault = fAdjustVectorPath;
+    fAdjustVectorPath = fVectorDefault && state.range(1);
     for (auto _ : state) {
         AdjustOnce(pimg, (LONG)state.range(0));
         benchmark::DoNotOptimize(pimg->pbBits[0]);
     }
+    fAdjustVectorPath = fVectorDefault;
     SetRate(state);
 }
 
@@ -145,7 +149,12 @@ void BM_AdjustToCopyRatio(benchmark::State &state)
 }
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Adjust)->ArgName("saturation")->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Adjust)
+    ->ArgNames({"saturation", "default_path"})
+    ->ArgsProduct({{0, 40}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_Transform)
     ->ArgName("flip0_mirror1_cw2_ccw3")
     ->DenseRange(TRANSFORM_FLIP, TRANSFORM_ROTATE_CCW)
