@@ -185,7 +185,7 @@ struct FITWORK {
     LONG dw, dh, ew, eh, x, top, xPref, topPref;
 };
 
-// Step 3: with SFI_ASPECT the wanted client is the current one cut to the image's shape.
+// With SFI_ASPECT the wanted client is the current one cut to the image's shape.
 void AspectClient(const FRAMEFITINPUT *pin, FITWORK *pw)
 {
     if (!(pin->fl & SFI_ASPECT) || !pin->fStretch || pin->iw <= 0 || pin->ih <= 0)
@@ -199,7 +199,7 @@ void AspectClient(const FRAMEFITINPUT *pin, FITWORK *pw)
         pw->dh = (LONG)CeilDiv(cw * pin->ih, pin->iw);
 }
 
-// Steps 4 and 5: the decoration and the top-left corner wanted.
+// The decoration around the client and the top-left corner wanted.
 void DecorationAndCorner(const FRAMEFITINPUT *pin, FITWORK *pw)
 {
     pw->ew = (pin->fl & SFI_SIZE) ? pin->cxDecor : pin->cx - pw->dw;
@@ -218,7 +218,7 @@ void DecorationAndCorner(const FRAMEFITINPUT *pin, FITWORK *pw)
     pw->topPref = pw->top;
 }
 
-// Step 6: the screen's right and bottom edges.
+// Kept inside the screen's right and bottom edges.
 void FitToScreen(const FRAMEFITINPUT *pin, FITWORK *pw)
 {
     BOOL fKeep = (pin->fl & SFI_KEEPONSCREEN) != 0;
@@ -246,7 +246,7 @@ void FitToScreen(const FRAMEFITINPUT *pin, FITWORK *pw)
     }
 }
 
-// Step 7: stretching on: the client back to the image's shape, the corner back to the
+// Stretching on: the client back to the image's shape, the corner back to the
 // preferred one as far as the screen allows.
 void RefitAspect(const FRAMEFITINPUT *pin, FITWORK *pw)
 {
@@ -263,7 +263,7 @@ void RefitAspect(const FRAMEFITINPUT *pin, FITWORK *pw)
         pw->top = pw->eh + pw->dh;
 }
 
-// Step 8: stretching off: room for the scroll bars the image will need.
+// Stretching off: room for the scroll bars the image will need.
 void RoomForScrollBars(const FRAMEFITINPUT *pin, FITWORK *pw)
 {
     BOOL fKeep = (pin->fl & SFI_KEEPONSCREEN) != 0;

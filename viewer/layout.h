@@ -100,7 +100,7 @@ void PlanScrollBars(const SCROLLBARINPUT *pin, SCROLLBARPLAN *pplan);
 
 // ---- frame fitting -------------------------------------------------------------------------------
 
-// What SizeFrameToImage knows after its first two steps.
+// What SizeFrameToImage knows once the frame is restored from minimised or maximised.
 struct FRAMEFITINPUT {
     ULONG fl;                     // SFI_ flags
     LONG iw, ih;                  // the image, 0 x 0 without one

@@ -103,6 +103,6 @@ void ApplyOptions(int argc, char **argv, BOOL *pfIdle, BOOL *pfPalMgr);
 // (through the last ':', '\' or '/') is appended to pszLastDir; returns the start flags
 // (START_WILDCARD for "*", "?" or ";", else START_FILE; 0 without a file argument).
 ULONG TakeFileArgument(int argc, char **argv, char *pszStartFile, char *pszLastDir);
-// Start-up steps 1 to 4 on the globals: the profile read, the settings in force taken
+// The command line at start, on the globals: the profile read, the settings in force taken
 // from it, the options applied, the file argument taken.
 void ProcessCommandLine(int argc, char **argv);
