@@ -1,15 +1,18 @@
 // weir_hostile_test.cpp: weir on loopback against clients that try to hold it up: a request
 // dribbled past its deadline, connections held open from several addresses while a normal
 // client must still be served, a client that stops reading its reply, idle connections that
-// must not cost their --max-record, and the log: no request lines without --log, escaped
-// control bytes, the file opened again on SIGHUP. Short deadlines keep each test brief.
+// must not cost their --max-record, limits outside their ranges, and the log: no request lines
+// without --log, escaped control bytes, the file opened again on SIGHUP. Short deadlines keep
+// each test brief.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -322,6 +325,46 @@ TEST_F(WeirHostile, IdleConnectionsDoNotCostTheirRecordSizeAndClosedOnesGiveMemo
   }
   EXPECT_LT(after - before, 8 * 1024) << before << " KiB before, " << busy << " KiB with 10 large replies, "
                                       << after << " KiB after they closed";
+}
+
+// ---- the command line ---------------------------------------------------------------------------
+
+// Runs weir with `args` to its end (killed after 10 s); its exit status, -1 when it was killed.
+int exit_status_of(const std::vector<std::string>& args) {
+  std::vector<std::string> words = {weir_program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  for (int wait = 0; wait < 200 && waitpid(pid, &status, WNOHANG) == 0; ++wait) usleep(50000);
+  if (kill(pid, 0) == 0 && waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(WeirHostile, LimitsOutsideTheirRangesAndALogThatCannotBeOpenedStopWeir) {
+  std::string db = "demo=" + dir + "/demo";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {{{"--db", db, "--deadline", "0"}, 2},
+               {{"--db", db, "--connections", "4097"}, 2},
+               {{"--db", db, "--connections", "4", "--per-address", "5"}, 2},
+               {{"--db", db, "--per-address", "0"}, 2},
+               {{"--db", db, "--log", dir + "/no/such/directory/weir.log", "--port", "0"}, 1}};
+  for (const Case& k : cases) EXPECT_EQ(exit_status_of(k.args), k.status) << k.args[2];
 }
 
 // ---- the log --------------------------------------------------------------------------------------

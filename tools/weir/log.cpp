@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,7 @@ constexpr size_t STAMP_SIZE = 32;
 std::mutex log_mutex;
 int log_fd = -1;       // the --log file, -1 without one
 std::string log_path;  // its name, for opening it again
+std::atomic<bool> have_log_file{false};  // request lines are formatted only when they go somewhere
 
 int open_log_file(const char* path) {
   return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -106,6 +108,7 @@ void weir_log(const char* format, ...) {
 }
 
 void weir_log_request(const char* format, ...) {
+  if (!have_log_file.load(std::memory_order_relaxed)) return;
   va_list args;
   va_start(args, format);
   log_line(false, format, args);
@@ -119,6 +122,7 @@ int weir_log_open(const char* path) {
   if (log_fd >= 0) close(log_fd);
   log_fd = fd;
   log_path = path;
+  have_log_file = true;
   return 1;
 }
 
