@@ -52,12 +52,25 @@ MRESULT answerTextQuery(MPARAM mp1, const std::string& text) {
   return MRFROMLONG(TRUE);
 }
 
+int insertPosition(SHORT where, int count, const std::function<QString(int)>& textAt, const QString& text) {
+  if (where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING) {
+    int at = 0;
+    while (at < count) {
+      int c = QString::compare(textAt(at), text, Qt::CaseInsensitive);
+      if (where == LIT_SORTASCENDING ? c > 0 : c < 0) break;
+      at++;
+    }
+    return at;
+  }
+  return (where < 0 || where > count) ? count : where;
+}
+
 namespace {
 
 // Every control class; a new class adds its record here and its file beside this one.
 const ControlClass* const kClasses[] = {
     &kListBoxClass, &kMleClass, &kEntryClass, &kButtonClass, &kStaticClass, &kScrollBarClass,
-    &kSliderClass,
+    &kSliderClass, &kComboBoxClass,
 };
 
 }  // namespace

@@ -24,17 +24,7 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(l->count());
     case LM_INSERTITEM: {
       QString text = fromPm((PCSZ)mp2);
-      int at = index;
-      if (index == LIT_SORTASCENDING || index == LIT_SORTDESCENDING) {
-        at = 0;
-        while (at < l->count()) {
-          int c = QString::compare(l->item(at)->text(), text, Qt::CaseInsensitive);
-          if (index == LIT_SORTASCENDING ? c > 0 : c < 0) break;
-          at++;
-        }
-      } else if (index < 0 || index > l->count()) {
-        at = l->count();
-      }
+      int at = insertPosition(index, l->count(), [l](int i) { return l->item(i)->text(); }, text);
       l->insertItem(at, text);
       return fromShort(at);
     }

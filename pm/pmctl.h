@@ -269,3 +269,18 @@ inline constexpr LONG SDA_RIBBONSTRIP = 1;
 inline constexpr LONG SDA_SLIDERSHAFT = 2;
 inline constexpr LONG SDA_BACKGROUND = 3;
 inline constexpr LONG SDA_SLIDERARM = 4;
+
+// ---- combination boxes ------------------------------------------------------------------------------
+// An entry field with a list of choices: CBS_DROPDOWN (the text may be typed or chosen) or
+// CBS_DROPDOWNLIST (only chosen). The list takes the list-box messages LM_QUERYITEMCOUNT,
+// LM_INSERTITEM, LM_DELETEITEM, LM_DELETEALL, LM_SELECTITEM, LM_QUERYSELECTION, LM_SETITEMTEXT,
+// LM_QUERYITEMTEXTLENGTH, LM_QUERYITEMTEXT, LM_SETITEMHANDLE and LM_QUERYITEMHANDLE; selecting a
+// line makes it the text. The box's text is its window text (WinSetWindowText, WinQueryWindowText).
+
+inline constexpr ULONG CBS_DROPDOWN = 0x0002;
+inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;
+inline constexpr ULONG CBM_SHOWLIST = 0x0170;       // mp1 BOOL: opens or closes the list
+inline constexpr ULONG CBM_ISLISTSHOWING = 0x0171;  // TRUE while the list is open
+// Notifications (WM_CONTROL, mp2 the box).
+inline constexpr USHORT CBN_EFCHANGE = 1;  // the text changed (typed, chosen or set)
+inline constexpr USHORT CBN_LBSELECT = 4;  // another line of the list was selected (its text came with CBN_EFCHANGE)

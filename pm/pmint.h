@@ -22,6 +22,7 @@
 
 #include "pm/pm.h"
 
+class QComboBox;
 class QEvent;
 class QMenu;
 class QMenuBar;
@@ -206,7 +207,7 @@ struct ControlClass {
   QWidget* (*create)(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 };
 extern const ControlClass kListBoxClass, kMleClass, kEntryClass, kButtonClass, kStaticClass;
-extern const ControlClass kScrollBarClass, kSliderClass;
+extern const ControlClass kScrollBarClass, kSliderClass, kComboBoxClass;
 const ControlClass* findControlClass(PCSZ cls);
 bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 // WM_CONTROL with the control's id and `code` to its owner (its parent when it has none);
@@ -214,6 +215,12 @@ bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 void notifyOwner(HWND hwnd, USHORT code, MPARAM data = 0);
 // The same with mp2 exactly `data` (0 included); the owner's answer.
 MRESULT notifyOwnerWith(HWND hwnd, USHORT code, MPARAM data);
+// Where LM_INSERTITEM puts `text` among `count` lines (textAt(i) is line i): at index `where`,
+// at the end (LIT_END or past it) or in sorted place (LIT_SORTASCENDING, LIT_SORTDESCENDING).
+int insertPosition(SHORT where, int count, const std::function<QString(int)>& textAt, const QString& text);
+// Makes `box` (a combination box the window layer did not make, such as the file dialog's)
+// the widget of window `w`, which then works and notifies as one of the combination box class.
+void adoptComboBox(const WindowPtr& w, QComboBox* box);
 // Answers WM_QUERYWINDOWPARAMS (mp1 a WNDPARAMS) with `text`.
 MRESULT answerTextQuery(MPARAM mp1, const std::string& text);
 

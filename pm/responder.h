@@ -50,6 +50,9 @@ BOOL PmTriggerScrollBar(HWND hwnd, USHORT usCommand);
 // few steps to (xTo, yTo) with the button held and releases it there, as the mouse would deliver
 // it; the same point twice is a click. FALSE when the window has no widget.
 BOOL PmDragMouse(HWND hwnd, LONG xFrom, LONG yFrom, LONG xTo, LONG yTo);
+// Chooses line `index` of combination box `hwnd` from its list as a click would (its text becomes
+// that line's). FALSE when there is no such line or the box is disabled.
+BOOL PmChooseComboItem(HWND hwnd, SHORT index);
 // Handles every posted message and pending toolkit event of the calling thread without waiting
 // (WM_QUIT stays in the queue). Returns the number of messages dispatched.
 ULONG PmProcessPending(void);
