@@ -203,7 +203,8 @@ ULONG WinProcessDlg(HWND hwndDlg) {
   }
   if (haveResponder()) {
     PMRESPONSE r{};
-    r.kind = PMR_DIALOG;
+    r.pData = fileDialogRecord(hwndDlg);
+    r.kind = r.pData != nullptr ? PMR_FILEDLG : PMR_DIALOG;
     r.hwnd = hwndDlg;
     r.hwndOwner = d->owner;
     r.id = d->templateId;

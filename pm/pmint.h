@@ -278,6 +278,9 @@ void setLastError(ERRORID id, const char* fmt, ...) __attribute__((format(printf
 inline constexpr ERRORID PMERR_RESOURCE_NOT_FOUND = 0x100a;
 inline constexpr ERRORID PMERR_INVALID_PARAMETER = 0x1208;
 
+// The FILEDLG of a file dialog window, NULL for any other window (filedlg.cpp).
+PVOID fileDialogRecord(HWND hwnd);
+
 // The responder (dialog.cpp).
 bool haveResponder();
 ULONG respond(const PMRESPONSE& r);

@@ -1,5 +1,5 @@
 // responder.h: the test responder -- a callback that answers message boxes, is called while a
-// modal dialog (and later the file dialog) is up, and hears alarms, so that window code runs in
+// modal dialog or the file dialog is up, and hears alarms, so that window code runs in
 // tests with nobody at the screen; plus a few helpers that feed input as if typed or clicked.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 inline constexpr ULONG PMR_MESSAGEBOX = 1;  // WinMessageBox: answer with an MBID_* (0: the box's first button)
 inline constexpr ULONG PMR_DIALOG = 2;  // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
-inline constexpr ULONG PMR_FILEDLG = 3;  // the file dialog: pData is its FILEDLG record
+inline constexpr ULONG PMR_FILEDLG = 3;  // the file dialog is up: hwnd is the dialog, pData its FILEDLG record
 inline constexpr ULONG PMR_ALARM = 4;  // WinAlarm: style is the WA_* kind
 
 typedef struct _PMRESPONSE {
@@ -53,6 +53,14 @@ BOOL PmDragMouse(HWND hwnd, LONG xFrom, LONG yFrom, LONG xTo, LONG yTo);
 // Chooses line `index` of combination box `hwnd` from its list as a click would (its text becomes
 // that line's). FALSE when there is no such line or the box is disabled.
 BOOL PmChooseComboItem(HWND hwnd, SHORT index);
+// The files file dialog `hwndDlg` lists now (after its directory has been read, waiting at most a
+// few seconds), in the list's order, joined with "\n" into the buffer (cut to cbBuffer - 1
+// characters); the number of names. Directories are not among them.
+ULONG PmQueryFileDlgNames(HWND hwndDlg, ULONG cbBuffer, PCH pchBuffer);
+// Selects listed files of file dialog `hwndDlg` as clicks would (further ones with Ctrl held):
+// the names joined with "\n". FALSE when one is not listed, or several are given to a dialog
+// without FDS_MULTIPLESEL. OK is then WM_COMMAND DID_OK to the dialog.
+BOOL PmSelectFileDlgNames(HWND hwndDlg, PCSZ pszNames);
 // Handles every posted message and pending toolkit event of the calling thread without waiting
 // (WM_QUIT stays in the queue). Returns the number of messages dispatched.
 ULONG PmProcessPending(void);
