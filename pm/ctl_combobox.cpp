@@ -10,12 +10,6 @@
 namespace pmi {
 namespace {
 
-QComboBox* boxOf(HWND hwnd) {
-  WindowPtr w = find(hwnd);
-  return w ? qobject_cast<QComboBox*>(w->widget.data()) : nullptr;
-}
-
-MRESULT fromShort(LONG v) { return MRFROMLONG((LONG)(SHORT)v); }
 
 // The list-box messages on the box's list; `handled` is false for any other message.
 MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled) {
@@ -30,7 +24,7 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
       int at = insertPosition(index, b->count(), [b](int i) { return b->itemText(i); }, text);
       if (b->currentIndex() >= 0) {
         b->insertItem(at, text);
-        return fromShort(at);
+        return shortResult(at);
       }
       // The toolkit selects the first line put into an empty box; inserting selects nothing here.
       QSignalBlocker quiet(b);
@@ -38,7 +32,7 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
       b->insertItem(at, text);
       b->setCurrentIndex(-1);
       if (b->isEditable()) b->setEditText(typed);
-      return fromShort(at);
+      return shortResult(at);
     }
     case LM_DELETEITEM:
       if (valid) b->removeItem(index);
@@ -53,13 +47,13 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
       return MRFROMLONG(TRUE);
     case LM_QUERYSELECTION:
       // One line at most is selected: asked for the one after it, there is none.
-      return fromShort(index == LIT_FIRST && b->currentIndex() >= 0 ? b->currentIndex() : LIT_NONE);
+      return shortResult(index == LIT_FIRST && b->currentIndex() >= 0 ? b->currentIndex() : LIT_NONE);
     case LM_SETITEMTEXT:
       if (!valid) return MRFROMLONG(FALSE);
       b->setItemText(index, fromPm((PCSZ)mp2));
       return MRFROMLONG(TRUE);
     case LM_QUERYITEMTEXTLENGTH:
-      return valid ? MRFROMLONG(b->itemText(index).size()) : fromShort(LIT_ERROR);
+      return valid ? MRFROMLONG(b->itemText(index).size()) : shortResult(LIT_ERROR);
     case LM_QUERYITEMTEXT:
       return MRFROMLONG(copyOut(valid ? toPm(b->itemText(index)) : std::string(), (SHORT)SHORT2FROMMP(mp1), (char*)mp2));
     case LM_SETITEMHANDLE:
@@ -76,7 +70,7 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
 
 MRESULT EXPENTRY ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WindowPtr w = find(hwnd);
-  QComboBox* b = boxOf(hwnd);
+  QComboBox* b = widgetOf<QComboBox>(hwnd);
   if (!w || b == nullptr) return 0;
   bool handled = false;
   MRESULT r = listMessage(b, msg, mp1, mp2, &handled);
@@ -132,7 +126,7 @@ const ControlClass kComboBoxClass = {WC_COMBOBOX, K_COMBOBOX, ComboBoxProc, make
 using namespace pmi;
 
 BOOL PmChooseComboItem(HWND hwnd, SHORT index) {
-  QComboBox* b = boxOf(hwnd);
+  QComboBox* b = widgetOf<QComboBox>(hwnd);
   if (b == nullptr || index < 0 || index >= b->count() || !b->isEnabled()) return FALSE;
   b->setCurrentIndex(index);
   emit b->activated(index);

@@ -8,15 +8,9 @@
 namespace pmi {
 namespace {
 
-QListWidget* listOf(HWND hwnd) {
-  WindowPtr w = find(hwnd);
-  return w ? qobject_cast<QListWidget*>(w->widget.data()) : nullptr;
-}
-
-MRESULT fromShort(LONG v) { return MRFROMLONG((LONG)(SHORT)v); }
 
 MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  QListWidget* l = listOf(hwnd);
+  QListWidget* l = widgetOf<QListWidget>(hwnd);
   if (l == nullptr) return 0;
   SHORT index = (SHORT)SHORT1FROMMP(mp1);
   switch (msg) {
@@ -26,15 +20,15 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       QString text = fromPm((PCSZ)mp2);
       int at = insertPosition(index, l->count(), [l](int i) { return l->item(i)->text(); }, text);
       l->insertItem(at, text);
-      return fromShort(at);
+      return shortResult(at);
     }
     case LM_SETTOPINDEX:
       if (index >= 0 && index < l->count()) l->scrollToItem(l->item(index), QAbstractItemView::PositionAtTop);
       return MRFROMLONG(TRUE);
     case LM_QUERYTOPINDEX: {
-      if (l->count() == 0) return fromShort(LIT_NONE);
+      if (l->count() == 0) return shortResult(LIT_NONE);
       QModelIndex i = l->indexAt(QPoint(2, 2));
-      return fromShort(i.isValid() ? i.row() : 0);
+      return shortResult(i.isValid() ? i.row() : 0);
     }
     case LM_DELETEITEM:
       if (index >= 0 && index < l->count()) delete l->takeItem(index);
@@ -59,15 +53,15 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_QUERYSELECTION: {
       int from = index == LIT_FIRST ? 0 : index + 1;
       for (int i = std::max(from, 0); i < l->count(); i++)
-        if (l->item(i)->isSelected()) return fromShort(i);
-      return fromShort(LIT_NONE);
+        if (l->item(i)->isSelected()) return shortResult(i);
+      return shortResult(LIT_NONE);
     }
     case LM_SETITEMTEXT:
       if (index < 0 || index >= l->count()) return MRFROMLONG(FALSE);
       l->item(index)->setText(fromPm((PCSZ)mp2));
       return MRFROMLONG(TRUE);
     case LM_QUERYITEMTEXTLENGTH:
-      if (index < 0 || index >= l->count()) return fromShort(LIT_ERROR);
+      if (index < 0 || index >= l->count()) return shortResult(LIT_ERROR);
       return MRFROMLONG(l->item(index)->text().size());
     case LM_QUERYITEMTEXT: {
       SHORT cch = (SHORT)SHORT2FROMMP(mp1);
@@ -97,9 +91,9 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         bool hit = (flags & LSS_SUBSTRING)  ? t.contains(what, cs)
                    : (flags & LSS_PREFIX) ? t.startsWith(what, cs)
                                           : QString::compare(t, what, cs) == 0;
-        if (hit) return fromShort(i);
+        if (hit) return shortResult(i);
       }
-      return fromShort(LIT_NONE);
+      return shortResult(LIT_NONE);
     }
     case WM_BUTTON1DBLCLK:
       notifyOwner(hwnd, LN_ENTER);

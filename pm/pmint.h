@@ -215,6 +215,14 @@ bool createControl(const WindowPtr& w, QWidget* parent, PVOID pCtlData);
 void notifyOwner(HWND hwnd, USHORT code, MPARAM data = 0);
 // The same with mp2 exactly `data` (0 included); the owner's answer.
 MRESULT notifyOwnerWith(HWND hwnd, USHORT code, MPARAM data);
+// The widget of window `hwnd` as the toolkit class T, or NULL.
+template <class T>
+T* widgetOf(HWND hwnd) {
+  WindowPtr w = find(hwnd);
+  return w ? qobject_cast<T*>(w->widget.data()) : nullptr;
+}
+// An answer that is a SHORT (an index or LIT_*), widened with its sign.
+inline MRESULT shortResult(LONG v) { return MRFROMLONG((LONG)(SHORT)v); }
 // Where LM_INSERTITEM puts `text` among `count` lines (textAt(i) is line i): at index `where`,
 // at the end (LIT_END or past it) or in sorted place (LIT_SORTASCENDING, LIT_SORTDESCENDING).
 int insertPosition(SHORT where, int count, const std::function<QString(int)>& textAt, const QString& text);
