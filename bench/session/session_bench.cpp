@@ -1,7 +1,7 @@
 // session_bench.cpp: fetching a 10 MB document from weir through the session operations, in
 // 10000-byte pieces on one connection as trawl does, side by side with a plain socket loop
 // that moves messages of the same sizes (the same small request, the same reply) over one
-// loopback connection. The two alternate, one document each; every pair gives the CPU time per
+// loopback connection. The two alternate in turns of 50 pieces; every pair gives the CPU time per
 // piece on both ends (the client thread from getrusage, weir and the plain peer from their
 // process CPU clocks) and the ratio of the two sides, and the summary is the median of those.
 // CPU time, not the rate, is the comparison: on a loaded machine loopback latency decides the
@@ -102,21 +102,29 @@ bool prepare() {
   return length > PIECE;
 }
 
+// Pieces first .. first + count - 1 of the document through the session operations on an open
+// client, appended to text; false on any failure.
+bool session_pieces(Client* client, long first, long count, std::string* text) {
+  for (long k = first; k < first + count; k++) {
+    long start = k * PIECE;
+    SearchResponseAPDU* piece = client_retrieve(client, setup.id, start, start + PIECE, "TEXT", "bench");
+    WAISSearchResponse* info = info_of(piece);
+    if (info == nullptr || info->Text == nullptr) return false;
+    text->append(info->Text[0]->DocumentText->bytes, info->Text[0]->DocumentText->size);
+    free_answer(piece);
+  }
+  return true;
+}
+
 // One whole document through connect, init and the piece loop; false on any failure.
 bool fetch_document(std::string* text) {
   Client client;
   make_client(&client);
   if (client_open(&client, setup.weir.port) <= 0) return false;
   text->clear();
-  for (long start = 0; start < DOCUMENT_SIZE; start += PIECE) {
-    SearchResponseAPDU* piece = client_retrieve(&client, setup.id, start, start + PIECE, "TEXT", "bench");
-    WAISSearchResponse* info = info_of(piece);
-    if (info == nullptr || info->Text == nullptr) return false;
-    text->append(info->Text[0]->DocumentText->bytes, info->Text[0]->DocumentText->size);
-    free_answer(piece);
-  }
+  bool ok = session_pieces(&client, 0, DOCUMENT_SIZE / PIECE, text);
   client_close(&client);
-  return true;
+  return ok;
 }
 
 bool move_all(int fd, char* data, long n, bool sending) {
@@ -164,18 +172,24 @@ void stop_plain_peer() {
   waitpid(setup.plain_pid, nullptr, 0);
 }
 
-// One document's worth of plain request/reply pairs on the one connection.
-bool fetch_plain(std::string* text) {
+// `count` plain request/reply pairs on the one connection, each reply's last PIECE bytes
+// appended to text.
+bool plain_pieces(long count, std::string* text) {
   static std::vector<char> request(static_cast<size_t>(setup.request_size), 'q');
   static std::vector<char> reply(static_cast<size_t>(setup.reply_size));
-  text->clear();
-  for (long start = 0; start < DOCUMENT_SIZE; start += PIECE) {
-    int fd = static_cast<int>(setup.plain_fd);
+  int fd = static_cast<int>(setup.plain_fd);
+  for (long k = 0; k < count; k++) {
     if (!move_all(fd, request.data(), setup.request_size, true) || !move_all(fd, reply.data(), setup.reply_size, false))
       return false;
     text->append(reply.data() + setup.reply_size - PIECE, PIECE);
   }
   return true;
+}
+
+// One document's worth of plain request/reply pairs.
+bool fetch_plain(std::string* text) {
+  text->clear();
+  return plain_pieces(DOCUMENT_SIZE / PIECE, text);
 }
 
 // The CPU time a process has used so far, in seconds (its whole CPU clock: user and system,
@@ -200,11 +214,12 @@ struct Cost {
   double wall = 0, client = 0, server = 0;
 };
 
-// Runs one fetch and measures it; false when the fetch failed.
-bool measure(bool (*fetch)(std::string*), pid_t server, std::string* text, Cost* cost) {
+// Runs `work` and measures it against the server process; false when the work failed.
+template <class Work>
+bool measure(Work&& work, pid_t server, Cost* cost) {
   auto w0 = std::chrono::steady_clock::now();
   double c0 = thread_cpu(), s0 = process_cpu(server);
-  bool ok = fetch(text);
+  bool ok = work();
   double c1 = thread_cpu(), s1 = process_cpu(server);
   auto w1 = std::chrono::steady_clock::now();
   cost->wall = std::chrono::duration<double>(w1 - w0).count();
@@ -230,30 +245,47 @@ void run_fetches(benchmark::State& state, bool (*fetch)(std::string*)) {
 void BM_SessionFetchFromWeir(benchmark::State& state) { run_fetches(state, fetch_document); }
 void BM_PlainSocketLoop(benchmark::State& state) { run_fetches(state, fetch_plain); }
 
-constexpr double PIECES = static_cast<double>(DOCUMENT_SIZE / PIECE);
+constexpr long BATCH = 50;  // pieces on each side of one pair
 
-// One entry per pair (a session fetch, then a plain one), over every repetition.
+// One entry per pair (BATCH pieces through the session, then BATCH plain messages), over every
+// repetition.
 struct Pairs {
-  std::vector<double> cpu_ratio, wall_ratio;                        // session / plain
+  std::vector<double> cpu_ratio, wall_ratio;                                       // session / plain
   std::vector<double> session_client, session_server, plain_client, plain_server;  // CPU us per piece
 } pairs;
 
-// Both, one document each in turn, so that every pair compares them under the same load.
+void add_pair(const Cost& session, const Cost& plain) {
+  pairs.cpu_ratio.push_back((session.client + session.server) / (plain.client + plain.server));
+  pairs.wall_ratio.push_back(session.wall / plain.wall);
+  pairs.session_client.push_back(session.client / BATCH * 1e6);
+  pairs.session_server.push_back(session.server / BATCH * 1e6);
+  pairs.plain_client.push_back(plain.client / BATCH * 1e6);
+  pairs.plain_server.push_back(plain.server / BATCH * 1e6);
+}
+
+// A document each way, in turns of BATCH pieces (the session's connect and init, once per
+// document, are left out of the pairs), so that every pair compares the two under the same load.
 void BM_SideBySide(benchmark::State& state) {
-  std::string text;
-  text.reserve(DOCUMENT_SIZE);
+  std::string session_text, plain_text;
+  session_text.reserve(DOCUMENT_SIZE);
+  plain_text.reserve(DOCUMENT_SIZE);
   for (auto _ : state) {
-    Cost session, plain;
-    if (!measure(fetch_document, setup.weir.pid, &text, &session) || !measure(fetch_plain, setup.plain_pid, &text, &plain)) {
+    Client client;
+    make_client(&client);
+    bool ok = client_open(&client, setup.weir.port) > 0;
+    session_text.clear();
+    plain_text.clear();
+    for (long first = 0; ok && first < DOCUMENT_SIZE / PIECE; first += BATCH) {
+      Cost session, plain;
+      ok = measure([&] { return session_pieces(&client, first, BATCH, &session_text); }, setup.weir.pid, &session) &&
+           measure([&] { return plain_pieces(BATCH, &plain_text); }, setup.plain_pid, &plain);
+      if (ok) add_pair(session, plain);
+    }
+    client_close(&client);
+    if (!ok) {
       state.SkipWithError("a fetch failed");
       return;
     }
-    pairs.cpu_ratio.push_back((session.client + session.server) / (plain.client + plain.server));
-    pairs.wall_ratio.push_back(session.wall / plain.wall);
-    pairs.session_client.push_back(session.client / PIECES * 1e6);
-    pairs.session_server.push_back(session.server / PIECES * 1e6);
-    pairs.plain_client.push_back(plain.client / PIECES * 1e6);
-    pairs.plain_server.push_back(plain.server / PIECES * 1e6);
   }
   auto median = [](const std::vector<double>& v) { return bench_pairs::summarize(v).median; };
   state.counters["session_cpu_us/piece"] = median(pairs.session_client) + median(pairs.session_server);
@@ -269,9 +301,9 @@ BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 void print_pairs() {
   if (pairs.cpu_ratio.empty()) return;
   auto median = [](const std::vector<double>& v) { return bench_pairs::summarize(v).median; };
-  printf("CPU per %ld-byte piece (median over %zu pairs): session client %.1f us + weir %.1f us; plain client %.1f us"
+  printf("CPU per %ld-byte piece (median over %zu pairs of %ld pieces each): session client %.1f us + weir %.1f us; plain client %.1f us"
          " + peer %.1f us\n",
-         PIECE, pairs.cpu_ratio.size(), median(pairs.session_client), median(pairs.session_server),
+         PIECE, pairs.cpu_ratio.size(), BATCH, median(pairs.session_client), median(pairs.session_server),
          median(pairs.plain_client), median(pairs.plain_server));
   bench_pairs::print("session CPU per piece / plain loop CPU per piece, both ends", pairs.cpu_ratio, 1.3);
   bench_pairs::print("session wall time / plain loop wall time (loopback latency included)", pairs.wall_ratio);
