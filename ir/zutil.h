@@ -39,8 +39,11 @@
 //     set with setReaderEnd. With no bound set (NULL, the start state of every thread) every
 //     read fails.
 // An element that would run past the bound fails the read exactly as an element with an
-// unexpected tag does: NULL, everything read so far released. Each thread has its own bound, so
-// servers may decode on several threads at once.
+// unexpected tag does: NULL, everything read so far released. While a reader reads one part of
+// the message -- an APDU's Z39.50 part, the body of a block, a type list -- it narrows the bound
+// to that part's end and restores the bound in force afterwards, so no element can run past the
+// part that holds it. Each thread has its own bound, so servers may decode on several threads
+// at once.
 
 // Sets the reader bound of the calling thread to `end` (NULL: none) and returns the previous one.
 char* setReaderEnd(char* end);
