@@ -30,7 +30,9 @@ void RemoveScratch()
 const char *ScratchName()
 {
     if (!szScratch[0]) {
-        snprintf(szScratch, sizeof(szScratch), "/tmp/ogle-fuzz-%ld.img", (long)getpid());
+        // In memory where the system has it: the file is written and read once per input.
+        const char *pszDir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        snprintf(szScratch, sizeof(szScratch), "%s/ogle-fuzz-%ld.img", pszDir, (long)getpid());
         atexit(RemoveScratch);
     }
     return szScratch;
@@ -54,12 +56,68 @@ void ForceSignature(std::vector<uint8_t> &ab)
 #endif
 }
 
+#if defined(FUZZ_FORMAT_JPEG)
+// A mutated frame header easily declares millions of pixels, and decoding them, every one
+// through the instrumented colour conversion, held the target to a few hundred executions per
+// second whatever the input's length. So the frame sizes of the input are cut to at most
+// JPEG_SIDE pixels a side, except in about one input in JPEG_FULL_SIZE, which keeps the sizes
+// it declares and so still reaches the loader's size limits.
+constexpr unsigned JPEG_SIDE = 32;
+constexpr size_t JPEG_FULL_SIZE = 64;
+
+bool IsFrameMarker(uint8_t b)
+{
+    return b >= 0xC0 && b <= 0xCF && b != 0xC4 && b != 0xC8 && b != 0xCC;
+}
+
+void CutSide(std::vector<uint8_t> &ab, size_t i)
+{
+    unsigned n = (unsigned)ab[i] << 8 | ab[i + 1];
+    if (n > JPEG_SIDE) {
+        n = n % JPEG_SIDE + 1;
+        ab[i] = (uint8_t)(n >> 8);
+        ab[i + 1] = (uint8_t)n;
+    }
+}
+
+// Walks the marker segments from the start of image to the first scan and cuts the height and
+// width of every frame header on the way.
+void CutFrameSizes(std::vector<uint8_t> &ab)
+{
+    size_t i = 2;
+    while (i + 4 <= ab.size() && ab[i] == 0xFF && ab[i + 1] != 0xDA) {
+        size_t cbSegment = (size_t)ab[i + 2] << 8 | ab[i + 3];
+        if (IsFrameMarker(ab[i + 1]) && i + 9 <= ab.size()) {
+            CutSide(ab, i + 5); // height
+            CutSide(ab, i + 7); // width
+        }
+        i += 2 + cbSegment;
+    }
+}
+#endif
+
+// A hash of the input's bytes, which picks the inputs that take the slow paths. Chosen by the
+// bytes rather than by the length, the mutants of an input that took one mostly do not, so
+// the corpus does not fill up with them.
+unsigned HashOf(const uint8_t *pb, size_t cb)
+{
+    unsigned h = 2166136261u;
+    for (size_t i = 0; i < cb; i++)
+        h = (h ^ pb[i]) * 16777619u;
+    return h;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
 {
+    unsigned h = HashOf(pb, cb);
     std::vector<uint8_t> ab(pb, pb + cb);
     ForceSignature(ab);
+#if defined(FUZZ_FORMAT_JPEG)
+    if (h / 64 % JPEG_FULL_SIZE != 0)
+        CutFrameSizes(ab);
+#endif
     FILE *hf = fopen(ScratchName(), "wb");
     if (!hf)
         return 0;
@@ -68,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pb, size_t cb)
 
     std::atomic<BOOL> fCancel(0);
     LOADOPTIONS opt = {};
-    opt.fPaletteManager = cb % 4 == 1; // the quantising path for one input in four, by length
+    // The quantising path for one input in 64: it costs many times a small decode.
+    opt.fPaletteManager = h % 64 == 0;
     opt.pfCancelLoad = &fCancel;
     opt.pfnProgress = FuzzProgress;
     ImageRecord *pimg = NULL;
