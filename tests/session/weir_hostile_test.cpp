@@ -94,6 +94,9 @@ std::string peer_of(int fd) {
   return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
+// The start of weir's line for the connection it closed to make room.
+std::string closed_line_of(int fd) { return std::string(" ").append(peer_of(fd)).append(": closed after "); }
+
 // The packet of one request APDU: the 25-byte header, then the APDU.
 std::string framed(const char* apdu, long length) {
   std::string packet(HEADER_LENGTH, '\0');
@@ -250,10 +253,10 @@ TEST_F(WeirHostile, AnAddressHoldsItsShareAndAFullServerClosesTheOldestIdleConne
   EXPECT_EQ(stop_weir(&weir), 0);
   std::vector<std::string> share = weir_log_lines(&weir, "(its address holds 3 connections)");
   ASSERT_EQ(share.size(), 1u);
-  EXPECT_NE(share[0].find(" " + peer_of(a[0]) + ": closed after "), std::string::npos) << share[0];
+  EXPECT_NE(share[0].find(closed_line_of(a[0])), std::string::npos) << share[0];
   std::vector<std::string> full = weir_log_lines(&weir, "(all 6 slots taken)");
   ASSERT_EQ(full.size(), 1u);
-  EXPECT_NE(full[0].find(" " + peer_of(a[1]) + ": closed after "), std::string::npos) << full[0];
+  EXPECT_NE(full[0].find(closed_line_of(a[1])), std::string::npos) << full[0];
   EXPECT_EQ(weir_log_lines(&weir, "search demo \"salmon\"").size(), 1u);
 }
 
