@@ -290,6 +290,12 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 // Copies at most cchBufferMax - 1 characters and a NUL; returns the number copied.
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
+// Presentation parameters. PP_FONTNAMESIZE: the font of the window's text as "POINTS.FACE"
+// ("10.Courier"); a fixed-pitch face (Courier, Courier New, System VIO, System Monospaced, or one
+// the toolkit knows as fixed pitch) is the toolkit's fixed-pitch font at that size. FALSE for a
+// window that is gone, another parameter or a text not of that form.
+inline constexpr ULONG PP_FONTNAMESIZE = 1;
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
