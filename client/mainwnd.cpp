@@ -69,6 +69,9 @@ void create_children(HWND hwnd) {
   SendToStatus(const_cast<char*>("Status messages will appear here."), 0);
   hwndDocuments = make_child(hwnd, WC_LISTBOX, "", 0, ID_DOCUMENTS, hwnd);
   hwndResults = make_child(hwnd, WC_LISTBOX, "", LS_HORZSCROLL, ID_RESULTS, NULLHANDLE);
+  // Score and size are padded with blanks: in a fixed-pitch font the headlines line up.
+  static const char kResultsFont[] = "10.Courier";
+  WinSetPresParam(hwndResults, PP_FONTNAMESIZE, sizeof kResultsFont, const_cast<char*>(kResultsFont));
   OrigResultsWP = WinSubclassWindow(hwndResults, ResultsWP);
   hwndSources = make_child(hwnd, WC_LISTBOX, "", 0, ID_SOURCES, hwnd);
   OrigSourcesWP = WinSubclassWindow(hwndSources, SourcesWP);

@@ -6,8 +6,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trawlwin.h"
@@ -150,6 +152,50 @@ TEST_F(TrawlWindow, NothingCoversTheStatusListsNewestLine) {
     for (LONG x = 2; x < 200; x += 9)
       differing += PmQueryWindowPel(hwndClient, status.x + x, status.y + y) != PmQueryWindowPel(hwndStatus, x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// The horizontal extent (first and last column with ink) of each text line of a picture of a list
+// box, top first; `rgb` is its PPM file (P6, maxval 255). Ink: dark pixels away from the frame.
+std::vector<std::pair<int, int>> ink_extents(const std::string& rgb) {
+  std::vector<std::pair<int, int>> lines;
+  int width = 0, height = 0, maxval = 0, used = 0;
+  if (sscanf(rgb.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &used) != 3 || maxval != 255) return lines;
+  const unsigned char* pixels = reinterpret_cast<const unsigned char*>(rgb.data()) + used + 1;
+  if (rgb.size() < static_cast<size_t>(used + 1 + width * height * 3)) return lines;
+  bool in_line = false;
+  for (int y = 3; y < height - 3; y++) {
+    int first = -1, last = -1;
+    for (int x = 3; x < width - 20; x++) {
+      const unsigned char* p = pixels + (y * width + x) * 3;
+      if (p[0] + p[1] + p[2] < 3 * 128) last = x, first = first < 0 ? x : first;
+    }
+    if (first < 0) {
+      in_line = false;
+      continue;
+    }
+    if (!in_line) lines.emplace_back(first, last);
+    in_line = true;
+    lines.back().first = std::min(lines.back().first, first);
+    lines.back().second = std::max(lines.back().second, last);
+  }
+  return lines;
+}
+
+TEST_F(TrawlWindow, TheResultsListShowsAFixedPitchFont) {
+  // Ten narrow and ten wide letters take the same width in a fixed-pitch font; in a
+  // proportional one the narrow line is a third as wide or less. (Letters of one piece each,
+  // so that every line is one band of rows.)
+  SendToResults(const_cast<char*>("llllllllll"));
+  SendToResults(const_cast<char*>("WWWWWWWWWW"));
+  PmProcessPending();
+  std::string png = work_dir + "/results.png", ppm = work_dir + "/results.ppm";
+  ASSERT_TRUE(PmSaveWindowImage(hwndResults, png.c_str()));
+  ASSERT_EQ(system(("pngtopnm " + png + " > " + ppm).c_str()), 0);
+  std::vector<std::pair<int, int>> lines = ink_extents(read_file(ppm));
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  double narrow = lines[0].second - lines[0].first + 1, wide = lines[1].second - lines[1].first + 1;
+  EXPECT_GT(wide, 40);
+  EXPECT_GT(narrow / wide, 0.8) << narrow << " against " << wide;
 }
 
 TEST_F(TrawlWindow, ClientPaintsWhiteWithBrownLabels) {
