@@ -1,26 +1,28 @@
-// Benchmarks of the JPEG loader and the colour arithmetic, each beside its peer in the
-// same run: LoadJPEG against the JPEG library's plain decode to YCbCr; LoadImageFile with
-// the palette manager against `djpeg -colors 256` (with the PSNR of both against the
-// true-colour decode); CountTrueColors on 12 megapixels in ns per pixel, beside a plain
-// in-place heap sort of the same values.
+// The JPEG path beside its peers, each comparison run as alternating pairs (ours, peer)
+// in one run with the median of the pair ratios: LoadImageFile's whole work against the
+// JPEG library decoding the same 12-megapixel file to BGR; LoadJPEG against the library's
+// plain YCbCr decode; the palette-manager load against the library's two-pass quantiser,
+// in process and as whole processes; ogle-decode against djpeg as whole processes with
+// their peak memory; the quantisers' PSNR on real photographs; CountTrueColors in ns per
+// pixel beside a plain heap sort.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/image/pairs.h"
 #include "viewer/image/color.h"
 #include "viewer/image/imagerec.h"
 #include "viewer/image/loader.h"
@@ -29,12 +31,24 @@ extern char **environ;
 
 namespace {
 
+using benchpairs::PAIRSTATS;
+
 constexpr int kWidth = 4000, kHeight = 3000;
+constexpr const char *kPhotoDir = "/usr/share/backgrounds/mate";
 
-std::string g_strDir, g_strJpeg, g_strReference, g_strDjpegColors;
+std::string g_strDir, g_strJpeg, g_strSource;
+std::vector<std::string> g_vPhotos; // real photographs for the PSNR table
 
-int Run(const std::vector<std::string> &argv)
+// ---- Processes ------------------------------------------------------------------------------
+
+struct RUNRESULT {
+    int iStatus = -1;   // exit status, -1 when it did not run or was killed
+    long cbPeak = 0;    // peak resident set in bytes
+};
+
+RUNRESULT Run(const std::vector<std::string> &argv)
 {
+    RUNRESULT rr;
     std::vector<char *> args;
     for (const std::string &s : argv)
         args.push_back(const_cast<char *>(s.c_str()));
@@ -46,14 +60,22 @@ int Run(const std::vector<std::string> &argv)
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return rr;
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    struct rusage ru;
+    if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status))
+        return rr;
+    rr.iStatus = WEXITSTATUS(status);
+    rr.cbPeak = ru.ru_maxrss * 1024L;
+    return rr;
 }
 
-// A photograph-like picture: smooth shading, edges, texture and noise (many colours).
-bool MakePicture(const std::string &path)
+// ---- Fixtures -------------------------------------------------------------------------------
+
+// A photograph-like picture for machines without the photographs: smooth shading, edges,
+// texture and noise.
+bool MakeSyntheticPicture(const std::string &path)
 {
     FILE *hf = fopen(path.c_str(), "wb");
     if (!hf)
@@ -78,6 +100,26 @@ bool MakePicture(const std::string &path)
     return fclose(hf) == 0;
 }
 
+// The real photographs installed with the desktop backgrounds, largest first.
+std::vector<std::string> FindPhotos()
+{
+    std::vector<std::pair<uintmax_t, std::string>> v;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(kPhotoDir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::string p = it->path().string();
+        if (it->is_regular_file() && p.size() > 4 && p.compare(p.size() - 4, 4, ".jpg") == 0)
+            v.push_back({it->file_size(), p});
+    }
+    std::sort(v.rbegin(), v.rend());
+    std::vector<std::string> out;
+    for (auto &e : v)
+        out.push_back(e.second);
+    return out;
+}
+
+// The 12-megapixel baseline file: the largest photograph scaled to 4000 x 3000 (or the
+// synthetic picture), coded by cjpeg at quality 90 with its default 2 x 2 chroma sampling.
 bool Setup()
 {
     if (!g_strJpeg.empty())
@@ -90,11 +132,19 @@ bool Setup()
     g_strDir = buf.data();
     std::string ppm = g_strDir + "/big.ppm";
     g_strJpeg = g_strDir + "/big.jpg";
-    g_strReference = g_strDir + "/big-truecolour.ppm";
-    g_strDjpegColors = g_strDir + "/big-djpeg256.ppm";
-    return MakePicture(ppm) && Run({"cjpeg", "-quality", "90", "-outfile", g_strJpeg, ppm}) == 0 &&
-           Run({"djpeg", "-pnm", "-outfile", g_strReference, g_strJpeg}) == 0 &&
-           Run({"djpeg", "-colors", "256", "-pnm", "-outfile", g_strDjpegColors, g_strJpeg}) == 0;
+    g_vPhotos = FindPhotos();
+    bool fPicture = false;
+    if (!g_vPhotos.empty()) {
+        g_strSource = g_vPhotos[0];
+        fPicture = Run({"convert", g_strSource, "-resize", "4000x3000!", "ppm:" + ppm}).iStatus == 0;
+    }
+    if (!fPicture) {
+        g_strSource = "synthetic picture";
+        fPicture = MakeSyntheticPicture(ppm);
+    }
+    bool fOk = fPicture && Run({"cjpeg", "-quality", "90", "-outfile", g_strJpeg, ppm}).iStatus == 0;
+    std::filesystem::remove(ppm);
+    return fOk;
 }
 
 void Cleanup()
@@ -105,178 +155,174 @@ void Cleanup()
     }
 }
 
-BOOL NoProgress(ULONG, ULONG, ULONG)
+ULONG FileSize(const std::string &path)
 {
-    return 0;
+    std::error_code ec;
+    return (ULONG)std::filesystem::file_size(path, ec);
 }
 
-// ---- LoadJPEG against the library's plain decode ------------------------------------------
+// ---- The sides ------------------------------------------------------------------------------
 
-void BM_LoadJPEG(benchmark::State &state)
+// LoadImageFile without progress, as the viewer's loader runs it; the record is freed.
+bool LoadWhole(const std::string &path, BOOL fPaletteManager)
 {
-    if (!Setup()) {
-        state.SkipWithError("fixture");
-        return;
-    }
-    for (auto _ : state) {
-        ImageRecord *pimg = AllocImageRecord();
-        pimg->hf = fopen(g_strJpeg.c_str(), "rb");
-        pimg->cbFile = (ULONG)std::filesystem::file_size(g_strJpeg);
-        pimg->cbReadBuffer = 32768;
-        pimg->pfnProgress = NoProgress;
-        LoadJPEG(pimg);
-        fclose(pimg->hf);
-        if (!pimg->pbBits || pimg->ulError)
-            state.SkipWithError("decode");
-        benchmark::DoNotOptimize(pimg->pbBits);
-        FreeImageRecord(pimg);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter((double)kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    LOADOPTIONS opt = {};
+    opt.fPaletteManager = fPaletteManager;
+    ImageRecord *pimg = NULL;
+    ULONG ulId = LoadImageFile(&pimg, path.c_str(), &opt);
+    bool fOk = pimg && ulId == 0 && pimg->pbBits;
+    if (pimg)
+        benchmark::DoNotOptimize(pimg->pbBits[0]);
+    FreeImageRecord(pimg);
+    return fOk;
 }
 
-// The library as an application would use it: default parameters, YCbCr out, rows into
-// one buffer.
-void BM_LibjpegDecodeYCbCr(benchmark::State &state)
+// LoadJPEG alone on an open file.
+bool DecodeOnly(const std::string &path)
 {
-    if (!Setup()) {
-        state.SkipWithError("fixture");
-        return;
-    }
-    for (auto _ : state) {
-        FILE *hf = fopen(g_strJpeg.c_str(), "rb");
-        jpeg_decompress_struct d;
-        jpeg_error_mgr e;
-        d.err = jpeg_std_error(&e);
-        jpeg_create_decompress(&d);
-        jpeg_stdio_src(&d, hf);
-        jpeg_read_header(&d, TRUE);
-        d.out_color_space = JCS_YCbCr;
-        jpeg_start_decompress(&d);
-        size_t cbRow = ((size_t)d.output_width * 3 + 3) & ~(size_t)3;
-        BYTE *pb = (BYTE *)malloc(cbRow * d.output_height);
-        while (d.output_scanline < d.output_height) {
-            JSAMPROW rows[16];
-            for (int i = 0; i < 16; i++)
-                rows[i] = pb + cbRow * (d.output_height - 1 - std::min<JDIMENSION>(d.output_scanline + i, d.output_height - 1));
-            jpeg_read_scanlines(&d, rows, 16);
-        }
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_decompress(&d);
-        fclose(hf);
-        benchmark::DoNotOptimize(pb);
-        free(pb);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter((double)kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    ImageRecord *pimg = AllocImageRecord();
+    pimg->hf = fopen(path.c_str(), "rb");
+    pimg->cbFile = FileSize(path);
+    pimg->cbReadBuffer = 32768;
+    LoadJPEG(pimg);
+    fclose(pimg->hf);
+    bool fOk = pimg->pbBits && pimg->ulError == 0;
+    benchmark::DoNotOptimize(pimg->pbBits);
+    FreeImageRecord(pimg);
+    return fOk;
 }
 
-// ---- The palette-manager load against djpeg -colors 256 ----------------------------------
-
-struct PICTURE {
-    int cx = 0, cy = 0;
-    std::vector<BYTE> abRGB; // top row first
+// The library as an application would use it: default parameters and the colour space
+// asked for, rows bottom-up into one buffer of padded rows made for the picture.
+struct LIBDECODE {
+    J_COLOR_SPACE cs;
+    bool fQuantize = false;  // two-pass quantiser to 256 colours with Floyd-Steinberg dithering
+    std::vector<BYTE> *pvRGB = nullptr;  // receives the picture as RGB, top row first
 };
 
-PICTURE ReadPPM(const std::string &path)
+bool LibraryDecode(const std::string &path, const LIBDECODE &ld)
 {
-    PICTURE pic;
     FILE *hf = fopen(path.c_str(), "rb");
     if (!hf)
-        return pic;
-    int maxval = 0;
-    if (fscanf(hf, "P6 %d %d %d", &pic.cx, &pic.cy, &maxval) == 3 && maxval == 255) {
-        fgetc(hf);
-        pic.abRGB.resize((size_t)pic.cx * pic.cy * 3);
-        if (fread(pic.abRGB.data(), 1, pic.abRGB.size(), hf) != pic.abRGB.size())
-            pic.abRGB.clear();
+        return false;
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_stdio_src(&d, hf);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = ld.cs;
+    if (ld.fQuantize) {
+        d.quantize_colors = TRUE;
+        d.desired_number_of_colors = 256;
+        d.two_pass_quantize = TRUE;
+        d.dither_mode = JDITHER_FS;
     }
-    fclose(hf);
-    return pic;
-}
-
-double Psnr(const PICTURE &a, const PICTURE &b)
-{
-    if (a.abRGB.size() != b.abRGB.size() || a.abRGB.empty())
-        return 0;
-    double se = 0;
-    for (size_t i = 0; i < a.abRGB.size(); i++) {
-        double d = (double)a.abRGB[i] - b.abRGB[i];
-        se += d * d;
+    jpeg_start_decompress(&d);
+    size_t cbPixel = (size_t)d.output_components;
+    size_t cbRow = ((size_t)d.output_width * cbPixel + 3) & ~(size_t)3;
+    BYTE *pb = (BYTE *)malloc(cbRow * d.output_height);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW rows[16];
+        for (JDIMENSION i = 0; i < 16; i++) {
+            JDIMENSION y = std::min<JDIMENSION>(d.output_scanline + i, d.output_height - 1);
+            rows[i] = pb + cbRow * (d.output_height - 1 - y);
+        }
+        jpeg_read_scanlines(&d, rows, 16);
     }
-    double mse = se / a.abRGB.size();
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-// The 8-bit record shown through its colour table, top row first.
-PICTURE RecordPicture(const ImageRecord *p)
-{
-    PICTURE pic;
-    pic.cx = (int)p->bmi.hdr.cx;
-    pic.cy = (int)p->bmi.hdr.cy;
-    pic.abRGB.resize((size_t)pic.cx * pic.cy * 3);
-    size_t cbRow = ImageStride(p->bmi.hdr.cx, 8);
-    for (int y = 0; y < pic.cy; y++) {
-        const BYTE *pb = p->pbBits + (size_t)(pic.cy - 1 - y) * cbRow;
-        for (int x = 0; x < pic.cx; x++) {
-            const RGB2 &c = p->bmi.argbColor[pb[x]];
-            BYTE *o = &pic.abRGB[((size_t)y * pic.cx + x) * 3];
-            o[0] = c.bRed;
-            o[1] = c.bGreen;
-            o[2] = c.bBlue;
+    if (ld.pvRGB) {
+        ld.pvRGB->resize((size_t)d.output_width * d.output_height * 3);
+        for (JDIMENSION y = 0; y < d.output_height; y++) {
+            const BYTE *pr = pb + cbRow * (d.output_height - 1 - y);
+            BYTE *po = ld.pvRGB->data() + (size_t)y * d.output_width * 3;
+            for (JDIMENSION x = 0; x < d.output_width; x++)
+                for (int k = 0; k < 3; k++)
+                    po[3 * x + k] = ld.fQuantize ? d.colormap[k][pr[x]] : pr[3 * x + k];
         }
     }
-    return pic;
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    fclose(hf);
+    benchmark::DoNotOptimize(pb[0]);
+    free(pb);
+    return true;
 }
 
-double g_dPsnrOurs = 0, g_dPsnrDjpeg = 0;
+// ---- Paired benchmarks ----------------------------------------------------------------------
 
-void ComputePsnr()
-{
-    if (g_dPsnrDjpeg != 0)
-        return;
-    PICTURE ref = ReadPPM(g_strReference);
-    g_dPsnrDjpeg = Psnr(ReadPPM(g_strDjpegColors), ref);
-    LOADOPTIONS opt = {};
-    opt.fPaletteManager = 1;
-    ImageRecord *pimg = NULL;
-    LoadImageFile(&pimg, g_strJpeg.c_str(), &opt);
-    if (pimg && pimg->bmi.hdr.cBitCount == 8)
-        g_dPsnrOurs = Psnr(RecordPicture(pimg), ref);
-    FreeImageRecord(pimg);
-}
+PAIRSTATS g_stLoader, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
+long g_cbPeakOgle = 0, g_cbPeakDjpeg = 0, g_cbPeakOglePM = 0, g_cbPeakDjpeg256 = 0;
 
-void BM_LoadImageFilePaletteManager(benchmark::State &state)
+template <class FA, class FB> void Paired(benchmark::State &state, PAIRSTATS *pst, int cPairs, FA fnA, FB fnB)
 {
     if (!Setup()) {
         state.SkipWithError("fixture");
         return;
     }
-    ComputePsnr();
-    LOADOPTIONS opt = {};
-    opt.fPaletteManager = 1;
-    for (auto _ : state) {
-        ImageRecord *pimg = NULL;
-        ULONG ulErr = LoadImageFile(&pimg, g_strJpeg.c_str(), &opt);
-        if (!pimg || ulErr || pimg->bmi.hdr.cBitCount != 8)
-            state.SkipWithError("load");
-        FreeImageRecord(pimg);
-    }
-    state.counters["PSNR_dB"] = g_dPsnrOurs;
-}
-
-void BM_Djpeg256Colors(benchmark::State &state)
-{
-    if (!Setup()) {
-        state.SkipWithError("fixture");
-        return;
-    }
-    ComputePsnr();
     for (auto _ : state)
-        if (Run({"djpeg", "-colors", "256", "-pnm", "-outfile", "/dev/null", g_strJpeg}) != 0)
-            state.SkipWithError("djpeg");
-    state.counters["PSNR_dB"] = g_dPsnrDjpeg;
+        *pst = benchpairs::RunPairs(cPairs, fnA, fnB);
+    benchpairs::SetCounters(state, *pst);
 }
 
-// ---- CountTrueColors ---------------------------------------------------------------------
+// LoadImageFile's whole work without the palette manager (decoding, pbFullColor with
+// the decoded values, conversion to BGR) against the library decoding to BGR.
+void BM_LoadImageFile_vs_LibraryBGR(benchmark::State &state)
+{
+    Paired(state, &g_stLoader, 15, [] { return LoadWhole(g_strJpeg, 0); },
+           [] { return LibraryDecode(g_strJpeg, {JCS_EXT_BGR}); });
+}
+
+void BM_LoadJPEG_vs_LibraryYCbCr(benchmark::State &state)
+{
+    Paired(state, &g_stDecoder, 15, [] { return DecodeOnly(g_strJpeg); },
+           [] { return LibraryDecode(g_strJpeg, {JCS_YCbCr}); });
+}
+
+// Both quantisers in this process on the same file: LoadImageFile with the palette
+// manager against the library's two-pass quantiser to 256 colours, dithered.
+void BM_PaletteLoad_vs_LibraryQuantiser(benchmark::State &state)
+{
+    LIBDECODE ld = {JCS_RGB, true};
+    Paired(state, &g_stQuantIn, 7, [] { return LoadWhole(g_strJpeg, 1); }, [ld] { return LibraryDecode(g_strJpeg, ld); });
+}
+
+// Both as whole processes writing the 256-colour picture to a file.
+void BM_OgleDecodePM_vs_Djpeg256(benchmark::State &state)
+{
+    std::string out = g_strDir + "/out.pam";
+    Paired(
+        state, &g_stQuantProc, 7,
+        [&] {
+            RUNRESULT r = Run({OGLE_DECODE, "--palette-manager", g_strJpeg, out});
+            g_cbPeakOglePM = std::max(g_cbPeakOglePM, r.cbPeak);
+            return r.iStatus == 0;
+        },
+        [&] {
+            RUNRESULT r = Run({"djpeg", "-colors", "256", "-outfile", out, g_strJpeg});
+            g_cbPeakDjpeg256 = std::max(g_cbPeakDjpeg256, r.cbPeak);
+            return r.iStatus == 0;
+        });
+}
+
+// ogle-decode FILE OUT against djpeg writing the true-colour picture, as whole processes.
+void BM_OgleDecode_vs_Djpeg(benchmark::State &state)
+{
+    std::string out = g_strDir + "/out.pam";
+    Paired(
+        state, &g_stDecodeProc, 15,
+        [&] {
+            RUNRESULT r = Run({OGLE_DECODE, g_strJpeg, out});
+            g_cbPeakOgle = std::max(g_cbPeakOgle, r.cbPeak);
+            return r.iStatus == 0;
+        },
+        [&] {
+            RUNRESULT r = Run({"djpeg", "-outfile", out, g_strJpeg});
+            g_cbPeakDjpeg = std::max(g_cbPeakDjpeg, r.cbPeak);
+            return r.iStatus == 0;
+        });
+}
+
+// ---- CountTrueColors ------------------------------------------------------------------------
 
 std::vector<BYTE> g_abValues; // 12 megapixels of decoded Y, Cb, Cr, packed
 
@@ -288,7 +334,7 @@ bool SetupValues()
         return false;
     ImageRecord *pimg = AllocImageRecord();
     pimg->hf = fopen(g_strJpeg.c_str(), "rb");
-    pimg->cbFile = (ULONG)std::filesystem::file_size(g_strJpeg);
+    pimg->cbFile = FileSize(g_strJpeg);
     LoadJPEG(pimg);
     fclose(pimg->hf);
     if (pimg->pbBits) {
@@ -341,8 +387,8 @@ ULONG HeapSortCount(BYTE *pb, size_t n)
     return c;
 }
 
-template <bool fHeap>
-void CountBench(benchmark::State &state)
+// Each side sorts a fresh copy of the values; the copy is part of both sides' time.
+void BM_CountTrueColors_vs_HeapSort(benchmark::State &state)
 {
     if (!SetupValues()) {
         state.SkipWithError("fixture");
@@ -350,68 +396,109 @@ void CountBench(benchmark::State &state)
     }
     size_t n = g_abValues.size() / 3;
     std::vector<BYTE> work(g_abValues.size());
-    double ns = 0;
-    ULONG c = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memcpy(work.data(), g_abValues.data(), work.size());
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        c = fHeap ? HeapSortCount(work.data(), n) : CountTrueColors(work.data(), (ULONG)n);
-        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(c);
+    ULONG cOurs = 0, cHeap = 0;
+    for (auto _ : state)
+        g_stCount = benchpairs::RunPairs(
+            3,
+            [&] {
+                memcpy(work.data(), g_abValues.data(), work.size());
+                cOurs = CountTrueColors(work.data(), (ULONG)n);
+                return true;
+            },
+            [&] {
+                memcpy(work.data(), g_abValues.data(), work.size());
+                cHeap = HeapSortCount(work.data(), n);
+                return true;
+            });
+    benchpairs::SetCounters(state, g_stCount);
+    if (cOurs != cHeap)
+        state.SkipWithError("the counts differ");
+    state.counters["colours"] = cOurs;
+}
+
+BENCHMARK(BM_LoadImageFile_vs_LibraryBGR)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadJPEG_vs_LibraryYCbCr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_OgleDecode_vs_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PaletteLoad_vs_LibraryQuantiser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_OgleDecodePM_vs_Djpeg256)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_CountTrueColors_vs_HeapSort)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// ---- PSNR on real photographs ---------------------------------------------------------------
+
+double Psnr(const std::vector<BYTE> &a, const std::vector<BYTE> &b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double se = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        double d = (double)a[i] - b[i];
+        se += d * d;
     }
-    state.counters["ns_per_pixel"] = ns / ((double)state.iterations() * n);
-    state.counters["colours"] = c;
+    double mse = se / (double)a.size();
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-void BM_CountTrueColors(benchmark::State &state)
+// The 8-bit record shown through its colour table, top row first.
+std::vector<BYTE> RecordRGB(const ImageRecord *p)
 {
-    CountBench<false>(state);
-}
-
-void BM_HeapSortCount(benchmark::State &state)
-{
-    CountBench<true>(state);
-}
-
-BENCHMARK(BM_LoadJPEG)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LibjpegDecodeYCbCr)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_LoadImageFilePaletteManager)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_Djpeg256Colors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK(BM_CountTrueColors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_HeapSortCount)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-
-// Keeps each benchmark's mean real time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            // One time per benchmark: the run itself, or the mean of repetitions.
-            if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "mean"))
-                continue;
-            if (r.run_type == Run::RT_Iteration && r.repetitions > 1)
-                continue;
-            times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ULONG cx = p->bmi.hdr.cx, cy = p->bmi.hdr.cy;
+    std::vector<BYTE> v((size_t)cx * cy * 3);
+    size_t cbRow = ImageStride(cx, 8);
+    for (ULONG y = 0; y < cy; y++) {
+        const BYTE *pb = p->pbBits + (size_t)(cy - 1 - y) * cbRow;
+        for (ULONG x = 0; x < cx; x++) {
+            const RGB2 &c = p->bmi.argbColor[pb[x]];
+            BYTE *o = &v[((size_t)y * cx + x) * 3];
+            o[0] = c.bRed;
+            o[1] = c.bGreen;
+            o[2] = c.bBlue;
         }
-        ConsoleReporter::ReportRuns(runs);
     }
-};
-
-double Find(const RatioReporter &rep, const char *pszName)
-{
-    auto it = rep.times.find(pszName);
-    return it == rep.times.end() ? 0 : it->second;
+    return v;
 }
 
-void PrintRatio(const RatioReporter &rep, const char *pszOurs, const char *pszPeer, double dLimit)
+// For each photograph: the PSNR of LoadImageFile's 256-colour picture and of the
+// library's two-pass quantiser, both against the library's true-colour decode.
+void PrintPsnrTable()
 {
-    double a = Find(rep, pszOurs), b = Find(rep, pszPeer);
-    if (a > 0 && b > 0)
-        printf("ratio %s / %s = %.3f (at most %.2f: %s)\n", pszOurs, pszPeer, a / b, dLimit,
-               a / b <= dLimit ? "met" : "NOT met");
+    std::vector<std::string> v = g_vPhotos;
+    if (v.empty())
+        v.push_back(g_strJpeg);
+    printf("PSNR of 256-colour pictures against the true-colour decode (dB):\n");
+    printf("  %-52s %10s %10s\n", "photograph", "ogle", "libjpeg");
+    double sOurs = 0, sLib = 0;
+    int c = 0;
+    for (const std::string &path : v) {
+        std::vector<BYTE> ref, lib;
+        if (!LibraryDecode(path, {JCS_RGB, false, &ref}) || !LibraryDecode(path, {JCS_RGB, true, &lib}))
+            continue;
+        LOADOPTIONS opt = {};
+        opt.fPaletteManager = 1;
+        ImageRecord *pimg = NULL;
+        LoadImageFile(&pimg, path.c_str(), &opt);
+        if (!pimg || pimg->bmi.hdr.cBitCount != 8) {
+            FreeImageRecord(pimg);
+            continue;
+        }
+        double dOurs = Psnr(RecordRGB(pimg), ref), dLib = Psnr(lib, ref);
+        FreeImageRecord(pimg);
+        std::string name = std::filesystem::path(path).filename().string();
+        printf("  %-52s %10.2f %10.2f\n", name.c_str(), dOurs, dLib);
+        sOurs += dOurs;
+        sLib += dLib;
+        c++;
+    }
+    if (c)
+        printf("  %-52s %10.2f %10.2f\n", "mean", sOurs / c, sLib / c);
+}
+
+void PrintPeak(const char *pszName, long cbPeak, double dRequired)
+{
+    double cPixels = (double)kWidth * kHeight;
+    printf("  %-36s %8.1f MB  %5.2f bytes per pixel", pszName, cbPeak / 1e6, cbPeak / cPixels);
+    if (dRequired > 0)
+        printf("  (required buffers: %.0f bytes per pixel)", dRequired);
+    printf("\n");
 }
 
 } // namespace
@@ -419,17 +506,29 @@ void PrintRatio(const RatioReporter &rep, const char *pszOurs, const char *pszPe
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    PrintRatio(rep, "BM_LoadJPEG", "BM_LibjpegDecodeYCbCr", 1.05);
-    PrintRatio(rep, "BM_LoadImageFilePaletteManager", "BM_Djpeg256Colors", 1.0);
-    if (g_dPsnrDjpeg != 0)
-        printf("PSNR against the true-colour decode: LoadImageFile %.2f dB, djpeg -colors 256 %.2f dB\n", g_dPsnrOurs,
-               g_dPsnrDjpeg);
-    double c = Find(rep, "BM_CountTrueColors"), h = Find(rep, "BM_HeapSortCount");
-    if (c > 0 && h > 0)
-        printf("CountTrueColors: %.2f ns per pixel; heap sort %.2f ns per pixel (ratio %.3f)\n",
-               c * 1e6 / ((double)kWidth * kHeight), h * 1e6 / ((double)kWidth * kHeight), c / h);
+    if (!Setup()) {
+        fprintf(stderr, "bench_jpeg: cannot make the 12-megapixel file (cjpeg, ImageMagick)\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    printf("12-megapixel file: %s, scaled to %d x %d, cjpeg -quality 90\n", g_strSource.c_str(), kWidth, kHeight);
+    benchpairs::PrintRatio("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
+    benchpairs::PrintRatio("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
+    benchpairs::PrintRatio("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
+    benchpairs::PrintRatio("LoadImageFile palette manager / library two-pass quantiser (same process)", g_stQuantIn,
+                           0);
+    benchpairs::PrintRatio("ogle-decode --palette-manager / djpeg -colors 256 (whole processes)", g_stQuantProc, 0);
+    benchpairs::PrintRatio("CountTrueColors / heap sort", g_stCount, 0);
+    if (g_stCount.cPairs)
+        printf("CountTrueColors: %.2f ns per pixel\n", g_stCount.dMedianA * 1e9 / ((double)kWidth * kHeight));
+    printf("Peak resident memory of the whole processes:\n");
+    // ogle-decode holds pbBits and pbFullColor (3 bytes per pixel each); with the palette
+    // manager pbBits (3, becoming pbFullColor) and the quantiser's 8-bit output (1).
+    PrintPeak("ogle-decode", g_cbPeakOgle, 6);
+    PrintPeak("djpeg", g_cbPeakDjpeg, 0);
+    PrintPeak("ogle-decode --palette-manager", g_cbPeakOglePM, 4);
+    PrintPeak("djpeg -colors 256", g_cbPeakDjpeg256, 0);
+    PrintPsnrTable();
     benchmark::Shutdown();
     Cleanup();
     return 0;

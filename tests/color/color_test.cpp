@@ -198,6 +198,40 @@ TEST(ColorConvert, TablesMatchTheEquations)
         }
 }
 
+// The row conversion (vector form where the processor has it) gives the bytes of the
+// scalar reference form for every one of the 2^24 Y, Cb, Cr values, converted out of
+// place and in place; and for rows of every width from 0 to 100 starting at every byte
+// offset of a block, so that each tail length and alignment is covered.
+TEST(ColorConvert, RowConversionEqualsTheScalarFormOnEveryValue)
+{
+    const ULONG n = 1u << 24;
+    Bytes in((size_t)n * 3);
+    for (ULONG v = 0; v < n; v++) {
+        in[3 * (size_t)v] = (BYTE)(v >> 16);
+        in[3 * (size_t)v + 1] = (BYTE)(v >> 8);
+        in[3 * (size_t)v + 2] = (BYTE)v;
+    }
+    Bytes ref(in.size()), out(in.size(), 0xEE);
+    YCbCrRowToBGRScalar(in.data(), ref.data(), n);
+    YCbCrRowToBGR(in.data(), out.data(), n);
+    size_t iDiff = std::mismatch(ref.begin(), ref.end(), out.begin()).first - ref.begin();
+    ASSERT_EQ(iDiff, ref.size()) << "first difference at Y, Cb, Cr = " << (int)in[iDiff / 3 * 3] << ", "
+                                 << (int)in[iDiff / 3 * 3 + 1] << ", " << (int)in[iDiff / 3 * 3 + 2];
+    YCbCrRowToBGR(in.data(), in.data(), n);
+    EXPECT_TRUE(in == ref);
+
+    std::mt19937 rng(11);
+    for (ULONG cx = 0; cx <= 100; cx++)
+        for (size_t off = 0; off < 32; off += 5) {
+            Bytes row(3 * cx + 64), a(row.size(), 0x5A), b(row.size(), 0x5A);
+            for (BYTE &x : row)
+                x = (BYTE)rng();
+            YCbCrRowToBGRScalar(row.data() + off, a.data() + off, cx);
+            YCbCrRowToBGR(row.data() + off, b.data() + off, cx);
+            ASSERT_TRUE(a == b) << "width " << cx << ", offset " << off;
+        }
+}
+
 // ---- Quantiser -------------------------------------------------------------------------
 
 // The centre of histogram cell (a, b, c) as Y, Cb, Cr.

@@ -11,42 +11,55 @@
 
 namespace {
 
-// Writes the record as an RGB PAM, top row first: 8-bit images through their colour
-// table, 24-bit ones from blue, green, red. Returns 0 or a message id.
+// One image row as red, green, blue: a 24-bit row from blue, green, red, an 8-bit row
+// through the colour table.
+void RowToRGB(const ImageRecord *pimg, const BYTE *pbIn, BYTE *pbOut)
+{
+    ULONG cx = pimg->bmi.hdr.cx;
+    if (pimg->bmi.hdr.cBitCount == 24) {
+        for (ULONG x = 0; x < cx; x++, pbIn += 3, pbOut += 3) {
+            BYTE b = pbIn[0], g = pbIn[1], r = pbIn[2];
+            pbOut[0] = r;
+            pbOut[1] = g;
+            pbOut[2] = b;
+        }
+        return;
+    }
+    const RGB2 *argb = pimg->bmi.argbColor;
+    for (ULONG x = 0; x < cx; x++, pbOut += 3) {
+        const RGB2 &rgb = argb[pbIn[x]];
+        pbOut[0] = rgb.bRed;
+        pbOut[1] = rgb.bGreen;
+        pbOut[2] = rgb.bBlue;
+    }
+}
+
+// Writes the record as an RGB PAM, top row first, the rows gathered into blocks of
+// about 1 MiB that are written with one call each. Returns 0 or a message id.
 ULONG WritePAM(const ImageRecord *pimg, const char *pszOut)
 {
     FILE *hf = fopen(pszOut, "wb");
     if (!hf)
         return MSG_CANNOT_OPEN_OUTPUT;
     ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
-    BOOL f24 = pimg->bmi.hdr.cBitCount == 24;
-    size_t cbStride = ImageStride(cx, f24 ? 24 : 8);
+    size_t cbStride = ImageStride(cx, pimg->bmi.hdr.cBitCount == 24 ? 24 : 8);
+    size_t cbRow = (size_t)cx * 3;
     fprintf(hf, "P7\nWIDTH %u\nHEIGHT %u\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", (unsigned)cx,
             (unsigned)cy);
-    BYTE *pbRow = (BYTE *)malloc((size_t)cx * 3 + 1);
-    if (!pbRow) {
+    size_t cRowsPerBlock = cbRow ? ((size_t)1 << 20) / cbRow + 1 : 1;
+    BYTE *pbBlock = (BYTE *)malloc(cRowsPerBlock * cbRow + 1);
+    if (!pbBlock) {
         fclose(hf);
         return MSG_NOT_ENOUGH_MEMORY;
     }
     BOOL fOk = 1;
-    for (ULONG y = 0; y < cy && fOk; y++) {
-        const BYTE *pbIn = pimg->pbBits + (size_t)(cy - 1 - y) * cbStride;
-        BYTE *pb = pbRow;
-        for (ULONG x = 0; x < cx; x++, pb += 3) {
-            if (f24) {
-                pb[0] = pbIn[3 * x + 2];
-                pb[1] = pbIn[3 * x + 1];
-                pb[2] = pbIn[3 * x];
-            } else {
-                const RGB2 &rgb = pimg->bmi.argbColor[pbIn[x]];
-                pb[0] = rgb.bRed;
-                pb[1] = rgb.bGreen;
-                pb[2] = rgb.bBlue;
-            }
-        }
-        fOk = fwrite(pbRow, 3, cx, hf) == cx;
+    for (ULONG y = 0; y < cy && fOk;) {
+        size_t cRows = 0;
+        for (; cRows < cRowsPerBlock && y < cy; cRows++, y++)
+            RowToRGB(pimg, pimg->pbBits + (size_t)(cy - 1 - y) * cbStride, pbBlock + cRows * cbRow);
+        fOk = fwrite(pbBlock, cbRow, cRows, hf) == cRows;
     }
-    free(pbRow);
+    free(pbBlock);
     if (fclose(hf) != 0)
         fOk = 0;
     return fOk ? 0u : (ULONG)MSG_FILE_WRITE_ERROR;

@@ -656,7 +656,7 @@ ULONG ReadBitmap(ImageRecord *pimg, BMPINPUT *pin)
             return MSG_NOT_ENOUGH_MEMORY;
     }
     size_t cbBits = (size_t)ImageBufferBytes(h.cx, h.cy, pimg->bmi.hdr.cBitCount);
-    pimg->pbBits = (PBYTE)calloc(1, cbBits);
+    pimg->pbBits = AllocPixelBuffer(cbBits, 1);
     if (!pimg->pbBits)
         return MSG_NOT_ENOUGH_MEMORY;
     return DecodePixels(pimg, &h, pin);

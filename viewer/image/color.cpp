@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "viewer/image/messages.h"
 
 namespace {
@@ -65,7 +69,7 @@ QUANTWORK *MakeQuantWork(ULONG cx, ULONG cy)
     pq->pHist = (uint16_t *)malloc(HIST_CELLS * sizeof(uint16_t));
     pq->plErrCur = (int32_t *)malloc((size_t)cbErr);
     pq->plErrNext = (int32_t *)malloc((size_t)cbErr);
-    pq->pbOut = (PBYTE)malloc((size_t)cbOut);
+    pq->pbOut = AllocPixelBuffer((size_t)cbOut, 0);
     if (!pq->pHist || !pq->plErrCur || !pq->plErrNext || !pq->pbOut) {
         FreeQuantWork(pq);
         return NULL;
@@ -468,6 +472,134 @@ void SortValuesDescending(BYTE *pb, size_t n, int iByte)
             SortValuesDescending(pb + 3 * aStart[v], acCount[v], iByte - 1);
 }
 
+// ---- YCbCr to blue, green, red ------------------------------------------------------
+
+// The per-byte terms of the conversion, x(i) = 2i - 255 (the scale centred on 127.5):
+// blue = Y + aCbB[Cb], green = Y + ((aCbG[Cb] + aCrG[Cr]) >> 16), red = Y + aCrR[Cr].
+struct YCBCRTABLES {
+    int32_t aCrR[256], aCbB[256], aCbG[256], aCrG[256];
+};
+
+constexpr YCBCRTABLES MakeYCbCrTables()
+{
+    YCBCRTABLES t = {};
+    for (int32_t i = 0; i < 256; i++) {
+        int32_t x = 2 * i - 255;
+        t.aCrR[i] = (45941 * x + 32768) >> 16;
+        t.aCbB[i] = (58065 * x + 32768) >> 16;
+        t.aCbG[i] = -11277 * x;
+        t.aCrG[i] = -23401 * x + 32768;
+    }
+    return t;
+}
+
+constexpr YCBCRTABLES g_ycctables = MakeYCbCrTables();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OGLE_YCC_AVX2 1
+
+// The same arithmetic on 32 pixels at a time, in 16-bit lanes. Each 128-bit half of a
+// register holds 16 pixels (48 bytes), so the byte shuffles stay within their half.
+// The products with 58065 and 45941 do not fit 16 bits; with 58065 = 65536 - 7471,
+// (58065 x + 32768) >> 16 = x + ((-7471 x + 32768) >> 16), and the rounded high half of
+// a product p is mulhi(p) + (bit 15 of mullo(p)). The green sum is made in 32 bits.
+
+// Masks gathering component c (0 = Y, 1 = Cb, 2 = Cr) of 16 pixels from the k-th 16
+// bytes of their 48, and scattering them back.
+struct YCCMASKS {
+    alignas(16) BYTE abGather[3][3][16];   // [component][input block]
+    alignas(16) BYTE abScatter[3][3][16];  // [output block][component]
+};
+
+constexpr YCCMASKS MakeYCCMasks()
+{
+    YCCMASKS m = {};
+    for (int c = 0; c < 3; c++)
+        for (int k = 0; k < 3; k++)
+            for (int i = 0; i < 16; i++) {
+                int ib = 3 * i + c;
+                m.abGather[c][k][i] = ib / 16 == k ? (BYTE)(ib % 16) : 0x80;
+                int jb = 16 * k + i; // output byte jb holds component jb % 3 of pixel jb / 3
+                m.abScatter[k][c][i] = jb % 3 == c ? (BYTE)(jb / 3) : 0x80;
+            }
+    return m;
+}
+
+constexpr YCCMASKS g_yccmasks = MakeYCCMasks();
+
+__attribute__((target("avx2"))) inline __m256i LoadHalves(const BYTE *pb)
+{
+    __m128i lo = _mm_loadu_si128((const __m128i *)pb);
+    __m128i hi = _mm_loadu_si128((const __m128i *)(pb + 48));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+__attribute__((target("avx2"))) inline void StoreHalves(BYTE *pb, __m256i v)
+{
+    _mm_storeu_si128((__m128i *)pb, _mm256_castsi256_si128(v));
+    _mm_storeu_si128((__m128i *)(pb + 48), _mm256_extracti128_si256(v, 1));
+}
+
+__attribute__((target("avx2"))) inline __m256i Mask(const BYTE *pbMask)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128((const __m128i *)pbMask));
+}
+
+// x + round(x * k / 65536) for the 16-bit x and the factor k - 65536 in nk.
+__attribute__((target("avx2"))) inline __m256i PlusRoundedProduct(__m256i x, __m256i nk)
+{
+    __m256i hi = _mm256_mulhi_epi16(x, nk);
+    __m256i carry = _mm256_srli_epi16(_mm256_mullo_epi16(x, nk), 15);
+    return _mm256_add_epi16(x, _mm256_add_epi16(hi, carry));
+}
+
+// Blue, green and red of 8 pixels per half in 16-bit lanes, from Y, Cb, Cr widened.
+__attribute__((target("avx2"))) inline void ConvertLanes(__m256i y, __m256i cb, __m256i cr, __m256i *pb,
+                                                          __m256i *pg, __m256i *pr)
+{
+    const __m256i c255 = _mm256_set1_epi16(255);
+    __m256i xb = _mm256_sub_epi16(_mm256_add_epi16(cb, cb), c255);
+    __m256i xr = _mm256_sub_epi16(_mm256_add_epi16(cr, cr), c255);
+    *pb = _mm256_add_epi16(y, PlusRoundedProduct(xb, _mm256_set1_epi16(58065 - 65536)));
+    *pr = _mm256_add_epi16(y, PlusRoundedProduct(xr, _mm256_set1_epi16(45941 - 65536)));
+    const __m256i kg = _mm256_set1_epi32((int32_t)((uint32_t)(uint16_t)-23401 << 16 | (uint16_t)-11277));
+    const __m256i round = _mm256_set1_epi32(32768);
+    __m256i glo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(xb, xr), kg), round), 16);
+    __m256i ghi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(xb, xr), kg), round), 16);
+    *pg = _mm256_add_epi16(y, _mm256_packs_epi32(glo, ghi));
+}
+
+// Converts the row's pixels in blocks of 32 and returns how many it converted.
+__attribute__((target("avx2"))) ULONG YCbCrRowToBGRAvx2(const BYTE *pbIn, PBYTE pbOut, ULONG cx)
+{
+    const YCCMASKS &m = g_yccmasks;
+    const __m256i zero = _mm256_setzero_si256();
+    ULONG x = 0;
+    for (; x + 32 <= cx; x += 32, pbIn += 96, pbOut += 96) {
+        __m256i in[3] = {LoadHalves(pbIn), LoadHalves(pbIn + 16), LoadHalves(pbIn + 32)};
+        __m256i comp[3];
+        for (int c = 0; c < 3; c++)
+            comp[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], Mask(m.abGather[c][0])),
+                                                      _mm256_shuffle_epi8(in[1], Mask(m.abGather[c][1]))),
+                                      _mm256_shuffle_epi8(in[2], Mask(m.abGather[c][2])));
+        __m256i blo, glo, rlo, bhi, ghi, rhi;
+        ConvertLanes(_mm256_unpacklo_epi8(comp[0], zero), _mm256_unpacklo_epi8(comp[1], zero),
+                     _mm256_unpacklo_epi8(comp[2], zero), &blo, &glo, &rlo);
+        ConvertLanes(_mm256_unpackhi_epi8(comp[0], zero), _mm256_unpackhi_epi8(comp[1], zero),
+                     _mm256_unpackhi_epi8(comp[2], zero), &bhi, &ghi, &rhi);
+        __m256i out[3] = {_mm256_packus_epi16(blo, bhi), _mm256_packus_epi16(glo, ghi), _mm256_packus_epi16(rlo, rhi)};
+        for (int k = 0; k < 3; k++)
+            StoreHalves(pbOut + 16 * k,
+                        _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(out[0], Mask(m.abScatter[k][0])),
+                                                        _mm256_shuffle_epi8(out[1], Mask(m.abScatter[k][1]))),
+                                        _mm256_shuffle_epi8(out[2], Mask(m.abScatter[k][2]))));
+    }
+    return x;
+}
+#else
+#define OGLE_YCC_AVX2 0
+#endif
+
 } // namespace
 
 // ---- Conversions -----------------------------------------------------------------------
@@ -502,25 +634,34 @@ void BGRToYCbCr(PBYTE pbPixels, ULONG cx, ULONG cy)
     }
 }
 
+void YCbCrRowToBGRScalar(const BYTE *pbIn, PBYTE pbOut, ULONG cx)
+{
+    const YCBCRTABLES &t = g_ycctables;
+    for (ULONG x = 0; x < cx; x++, pbIn += 3, pbOut += 3) {
+        int32_t y = pbIn[0], cb = pbIn[1], cr = pbIn[2];
+        pbOut[0] = ClampByte(y + t.aCbB[cb]);
+        pbOut[1] = ClampByte(y + ((t.aCbG[cb] + t.aCrG[cr]) >> 16));
+        pbOut[2] = ClampByte(y + t.aCrR[cr]);
+    }
+}
+
+void YCbCrRowToBGR(const BYTE *pbIn, PBYTE pbOut, ULONG cx)
+{
+    ULONG cDone = 0;
+#if OGLE_YCC_AVX2
+    static const bool fAvx2 = __builtin_cpu_supports("avx2");
+    if (fAvx2)
+        cDone = YCbCrRowToBGRAvx2(pbIn, pbOut, cx);
+#endif
+    YCbCrRowToBGRScalar(pbIn + 3 * (size_t)cDone, pbOut + 3 * (size_t)cDone, cx - cDone);
+}
+
 void YCbCrToBGR(PBYTE pbPixels, ULONG cx, ULONG cy)
 {
-    int32_t aCrR[256], aCbB[256], aCbG[256], aCrG[256];
-    for (int32_t i = 0; i < 256; i++) {
-        int32_t x = 2 * i - 255;
-        aCrR[i] = (45941 * x + 32768) >> 16;
-        aCbB[i] = (58065 * x + 32768) >> 16;
-        aCbG[i] = -11277 * x;
-        aCrG[i] = -23401 * x + 32768;
-    }
     size_t cbRow = ImageStride(cx, 24);
     for (ULONG row = 0; row < cy; row++) {
-        BYTE *pb = pbPixels + row * cbRow;
-        for (ULONG x = 0; x < cx; x++, pb += 3) {
-            int32_t y = pb[0], cb = pb[1], cr = pb[2];
-            pb[0] = ClampByte(y + aCbB[cb]);
-            pb[1] = ClampByte(y + ((aCbG[cb] + aCrG[cr]) >> 16));
-            pb[2] = ClampByte(y + aCrR[cr]);
-        }
+        PBYTE pb = pbPixels + row * cbRow;
+        YCbCrRowToBGR(pb, pb, cx);
     }
 }
 

@@ -15,6 +15,15 @@ void BGRToYCbCr(PBYTE pbPixels, ULONG cx, ULONG cy);
 // options byte left alone).
 void YCbCrToBGR(PBYTE pbPixels, ULONG cx, ULONG cy);
 
+// One row of cx pixels from Y, Cb, Cr (pbIn) to blue, green, red (pbOut, which may be
+// pbIn): 32 pixels at a time with AVX2 where the processor has it, the rest by
+// YCbCrRowToBGRScalar, with the same results.
+void YCbCrRowToBGR(const BYTE *pbIn, PBYTE pbOut, ULONG cx);
+
+// The conversion pixel by pixel through per-byte tables: the reference form that the
+// vector form is tested against, and the form on processors without AVX2.
+void YCbCrRowToBGRScalar(const BYTE *pbIn, PBYTE pbOut, ULONG cx);
+
 // Turns the 24-bit record into an 8-bit palette record of at most 256 colours. The
 // record's ulColorSpace gives the input order (COLORSPACE_RGB = blue, green, red,
 // converted in place first; COLORSPACE_YCBCR = Y, Cb, Cr). On success pbBits is a new

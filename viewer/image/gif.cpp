@@ -398,7 +398,7 @@ ULONG DecodeImage(GIFSTATE *st)
     if (!ImageSizeAcceptable(cx, cy, 8, pimg->cbFile))
         return MSG_NOT_ENOUGH_MEMORY;
     uint64_t cbBits = ImageBufferBytes(cx, cy, 8);
-    pimg->pbBits = (PBYTE)calloc(1, cbBits ? (size_t)cbBits : 4);
+    pimg->pbBits = AllocPixelBuffer(cbBits ? (size_t)cbBits : 4, 1);
     if (!pimg->pbBits)
         return MSG_NOT_ENOUGH_MEMORY;
     pimg->bmi.hdr.cBitCount = 8;

@@ -3,6 +3,28 @@
 #include "viewer/image/imagerec.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
+
+PBYTE AllocPixelBuffer(size_t cb, BOOL fZero)
+{
+    constexpr size_t CB_HUGE_PAGE = (size_t)2 << 20;
+    if (cb < 2 * CB_HUGE_PAGE)
+        return (PBYTE)(fZero ? calloc(1, cb ? cb : 1) : malloc(cb ? cb : 1));
+    if (cb > SIZE_MAX - CB_HUGE_PAGE)
+        return NULL;
+    size_t cbRounded = (cb + CB_HUGE_PAGE - 1) & ~(CB_HUGE_PAGE - 1);
+    void *pv = aligned_alloc(CB_HUGE_PAGE, cbRounded);
+    if (!pv)
+        return NULL;
+#ifdef MADV_HUGEPAGE
+    madvise(pv, cbRounded, MADV_HUGEPAGE); // only advice: without huge pages nothing changes
+#endif
+    if (fZero)
+        memset(pv, 0, cb);
+    return (PBYTE)pv;
+}
 
 ImageRecord *AllocImageRecord()
 {

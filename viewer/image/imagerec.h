@@ -87,6 +87,11 @@ constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)1 << 20;
 constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 4096;
 BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile);
 
+// A pixel buffer of cb bytes (1 when cb is 0), zero-filled when fZero, or NULL. A buffer
+// of 4 MiB or more is aligned to 2 MiB and offered to the kernel for huge pages, so that
+// it is mapped in 2 MiB steps instead of one fault per 4 KiB page. Released with free.
+PBYTE AllocPixelBuffer(size_t cb, BOOL fZero);
+
 // A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.
 ImageRecord *AllocImageRecord();
 

@@ -8,6 +8,8 @@
 
 #include <jpeglib.h>
 
+#include "viewer/image/jpeg.h"
+
 #include "viewer/image/color.h"
 #include "viewer/image/imagerec.h"
 #include "viewer/image/jpegmsg.h"
@@ -34,12 +36,22 @@ struct JPEGSTATE {
     int cComponents;         // 1 or 3
     bool fRgbFile;           // the file is coded in RGB: rows are turned into Y, Cb, Cr
     bool fCreated;           // the library's context exists
+    int iConvert;            // CONVERT_...: how a colour picture is also made blue, green, red
+    PBYTE pbBGR;             // the blue, green, red rows (CONVERT_ROWS), or NULL
+    PBYTE *ppbBGR;           // where LoadJPEGToBGR hands pbBGR to its caller, or NULL
     jpeg_decompress_struct dinfo;
     jpeg_error_mgr jerr;
     jpeg_progress_mgr progress;
 };
 
 JPEGSTATE g_jpeg;
+
+enum : int {
+    CONVERT_NONE = 0,   // LoadJPEG: the samples only
+    CONVERT_ROWS,       // each row also converted into pbBGR as it arrives
+    CONVERT_IN_PLACE,   // no room for pbBGR: each row converted where it is
+    CONVERT_AFTER,      // a file of several scans: pbBGR made and filled after decoding
+};
 
 // ---- Handlers named after the viewer's operations ------------------------------------
 
@@ -87,7 +99,7 @@ void JpegOutputInit(JPEGSTATE *ps)
     ULONG cx = ps->dinfo.output_width, cy = ps->dinfo.output_height;
     USHORT cBitCount = ps->cComponents == 1 ? 8 : 24;
     uint64_t cb = ImageBufferBytes(cx, cy, cBitCount);
-    PBYTE pb = cb <= SIZE_MAX ? (PBYTE)malloc(cb ? (size_t)cb : 1) : NULL;
+    PBYTE pb = cb <= SIZE_MAX ? AllocPixelBuffer((size_t)cb, 0) : NULL;
     if (!pb)
         JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
     pimg->pbBits = pb;
@@ -100,6 +112,13 @@ void JpegOutputInit(JPEGSTATE *ps)
     pimg->bmi.hdr.cy = cy;
     pimg->bmi.hdr.cPlanes = 1;
     pimg->bmi.hdr.cBitCount = cBitCount;
+    if (cBitCount != 24)
+        ps->iConvert = CONVERT_NONE;
+    if (ps->iConvert == CONVERT_ROWS) {
+        ps->pbBGR = AllocPixelBuffer((size_t)cb, 0);
+        if (!ps->pbBGR)
+            ps->iConvert = CONVERT_IN_PLACE;
+    }
 }
 
 // R, G, B samples of one row become Y, Cb, Cr with the viewer's own conversion.
@@ -111,6 +130,24 @@ void RgbRowToYCbCr(PBYTE pbRow, ULONG cx)
         pbRow[3 * x + 2] = t;
     }
     BGRToYCbCr(pbRow, cx, 1);
+}
+
+// Converts the rows from pbFrom up to pbTo (whole strides of pbBits) to blue, green,
+// red: into the same place of pbBGR, whose row padding is cleared like that of pbBits,
+// or in place.
+void ConvertRows(JPEGSTATE *ps, PBYTE pbFrom, PBYTE pbTo)
+{
+    ULONG cx = ps->pimg->bmi.hdr.cx;
+    size_t cbPixels = 3 * (size_t)cx;
+    for (PBYTE pbRow = pbFrom; pbRow < pbTo; pbRow += ps->cbRow) {
+        if (!ps->pbBGR) {
+            YCbCrRowToBGR(pbRow, pbRow, cx);
+            continue;
+        }
+        PBYTE pbOut = ps->pbBGR + (pbRow - ps->pimg->pbBits);
+        YCbCrRowToBGR(pbRow, pbOut, cx);
+        memset(pbOut + cbPixels, 0, ps->cbRow - cbPixels);
+    }
 }
 
 // Has the library deliver the next rows, top row first, each into the row below the
@@ -132,6 +169,8 @@ JDIMENSION JpegPutPixelRows(JPEGSTATE *ps)
         memset(apRows[i] + cbPixels, 0, ps->cbRow - cbPixels);
     }
     ps->pbWrite -= (size_t)cGot * ps->cbRow;
+    if (ps->iConvert == CONVERT_ROWS || ps->iConvert == CONVERT_IN_PLACE)
+        ConvertRows(ps, ps->pbWrite, ps->pbWrite + (size_t)cGot * ps->cbRow);
     return cGot;
 }
 
@@ -139,9 +178,24 @@ void JpegOutputTerm(JPEGSTATE * /*ps*/)
 {
 }
 
+// Y 0, Cb 128, Cr 128 in the rows from pbFrom up to pbTo, padding cleared.
+void FillBlackRows(JPEGSTATE *ps, PBYTE pbFrom, PBYTE pbTo)
+{
+    ULONG cx = ps->pimg->bmi.hdr.cx;
+    for (PBYTE pbRow = pbFrom; pbRow < pbTo; pbRow += ps->cbRow) {
+        for (ULONG x = 0; x < cx; x++) {
+            pbRow[3 * x] = 0;
+            pbRow[3 * x + 1] = 128;
+            pbRow[3 * x + 2] = 128;
+        }
+        memset(pbRow + 3 * (size_t)cx, 0, ps->cbRow - 3 * (size_t)cx);
+    }
+}
+
 // After a fatal condition: the rows not delivered (from the start of pbBits up to the
 // write position) are set to black in the file's colour space (grey 0, or Y 0, Cb 128,
-// Cr 128), so that no pixel of the record is left unwritten.
+// Cr 128), so that no pixel of the record is left unwritten; they are converted like the
+// delivered ones.
 void FillUndeliveredRows(JPEGSTATE *ps)
 {
     PBYTE pb = ps->pimg->pbBits;
@@ -152,15 +206,31 @@ void FillUndeliveredRows(JPEGSTATE *ps)
         memset(pb, 0, cb);
         return;
     }
-    ULONG cx = ps->pimg->bmi.hdr.cx;
-    for (PBYTE pbRow = pb; pbRow < ps->pbWrite; pbRow += ps->cbRow) {
-        for (ULONG x = 0; x < cx; x++) {
-            pbRow[3 * x] = 0;
-            pbRow[3 * x + 1] = 128;
-            pbRow[3 * x + 2] = 128;
-        }
-        memset(pbRow + 3 * (size_t)cx, 0, ps->cbRow - 3 * (size_t)cx);
-    }
+    FillBlackRows(ps, pb, ps->pbWrite);
+    bool fCancelled = ps->pimg->ulError == IMG_CANCELLED;
+    if (!fCancelled && (ps->iConvert == CONVERT_ROWS || ps->iConvert == CONVERT_IN_PLACE))
+        ConvertRows(ps, pb, ps->pbWrite);
+}
+
+// The conversion of a file of several scans, after the library has released the
+// coefficients it kept of the whole picture: pbBGR is made and filled in one pass, or
+// the rows are converted in place when it cannot be made.
+void ConvertAfterDecoding(JPEGSTATE *ps)
+{
+    PBYTE pb = ps->pimg->pbBits;
+    if (ps->iConvert != CONVERT_AFTER || !pb)
+        return;
+    size_t cb = (size_t)ImageBufferBytes(ps->pimg->bmi.hdr.cx, ps->pimg->bmi.hdr.cy, 24);
+    ps->pbBGR = AllocPixelBuffer(cb, 0);
+    ConvertRows(ps, pb, pb + cb);
+}
+
+// Hands pbBGR to the caller of LoadJPEGToBGR.
+void HandOverBGR(JPEGSTATE *ps)
+{
+    if (ps->ppbBGR)
+        *ps->ppbBGR = ps->pbBGR;
+    ps->pbBGR = NULL;
 }
 
 // ---- The library's hooks ------------------------------------------------------------------
@@ -203,14 +273,12 @@ void JpegProgress(j_common_ptr pc)
         JpegErrorExit(IMG_CANCELLED);
 }
 
-} // namespace
-
 // The output buffer is made after jpeg_start_decompress, which for a progressive (or
 // any multi-scan) file reads every scan: a fatal condition or a cancellation before or
 // during those scans leaves pbBits NULL (no image, the id in ulError); one while rows are
 // delivered leaves the rows delivered so far, the rest black. The declared size is
 // checked against the shared bound before any scan is read.
-void LoadJPEG(ImageRecord *pimg)
+void DecodeJPEG(ImageRecord *pimg, PBYTE *ppbBGR)
 {
     JPEGSTATE *ps = &g_jpeg;
     pimg->ulFormat = FORMAT_JFIF;
@@ -221,6 +289,11 @@ void LoadJPEG(ImageRecord *pimg)
     ps->cComponents = 0;
     ps->fRgbFile = false;
     ps->fCreated = false;
+    ps->iConvert = ppbBGR ? CONVERT_ROWS : CONVERT_NONE;
+    ps->pbBGR = NULL;
+    ps->ppbBGR = ppbBGR;
+    if (ppbBGR)
+        *ppbBGR = NULL;
 
     ps->dinfo.err = jpeg_std_error(&ps->jerr);
     ps->jerr.error_exit = JpegLibraryErrorExit;
@@ -238,6 +311,11 @@ void LoadJPEG(ImageRecord *pimg)
             jpeg_destroy_decompress(&g_jpeg.dinfo);
         g_jpeg.fCreated = false;
         FillUndeliveredRows(&g_jpeg);
+        // A cancelled record is discarded: its rows need no conversion.
+        if (g_jpeg.pimg->ulError == IMG_CANCELLED)
+            g_jpeg.iConvert = CONVERT_NONE;
+        ConvertAfterDecoding(&g_jpeg);
+        HandOverBGR(&g_jpeg);
         return;
     }
 
@@ -251,6 +329,8 @@ void LoadJPEG(ImageRecord *pimg)
                              pimg->cbFile))
         JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
 
+    if (ps->iConvert == CONVERT_ROWS && jpeg_has_multiple_scans(&ps->dinfo))
+        ps->iConvert = CONVERT_AFTER;
     jpeg_start_decompress(&ps->dinfo);
     JpegOutputInit(ps);
     while (ps->dinfo.output_scanline < ps->dinfo.output_height)
@@ -260,4 +340,18 @@ void LoadJPEG(ImageRecord *pimg)
     JpegOutputTerm(ps);
     jpeg_destroy_decompress(&ps->dinfo);
     ps->fCreated = false;
+    ConvertAfterDecoding(ps);
+    HandOverBGR(ps);
+}
+
+} // namespace
+
+void LoadJPEG(ImageRecord *pimg)
+{
+    DecodeJPEG(pimg, NULL);
+}
+
+void LoadJPEGToBGR(ImageRecord *pimg, PBYTE *ppbBGR)
+{
+    DecodeJPEG(pimg, ppbBGR);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "viewer/image/color.h"
+#include "viewer/image/jpeg.h"
 #include "viewer/image/messages.h"
 
 namespace {
@@ -105,8 +106,10 @@ BOOL Cancelled(const LOADOPTIONS *popt)
     return popt->pfCancelLoad && popt->pfCancelLoad->load();
 }
 
-// Hands the open file to the decoder its first two bytes name.
-void DispatchDecoder(ImageRecord *pimg, const BYTE *pbStart, size_t cbStart)
+// Hands the open file to the decoder its first two bytes name. Without the palette
+// manager a JPEG picture is converted to blue, green, red while its rows arrive: *ppbBGR
+// receives the converted rows beside the decoded ones (see ProcessTrueColor).
+void DispatchDecoder(ImageRecord *pimg, const BYTE *pbStart, size_t cbStart, BOOL fPaletteManager, PBYTE *ppbBGR)
 {
     if (cbStart >= 2 && pbStart[0] == 'G' && pbStart[1] == 'I') {
         DecodeGIF(pimg);
@@ -115,7 +118,10 @@ void DispatchDecoder(ImageRecord *pimg, const BYTE *pbStart, size_t cbStart)
         if (pimg->bmi.hdr.cBitCount == 24)
             pimg->ulColorSpace = COLORSPACE_RGB;
     } else if (cbStart >= 2 && pbStart[0] == 0xFF && pbStart[1] == 0xD8) {
-        LoadJPEG(pimg);
+        if (fPaletteManager)
+            LoadJPEG(pimg);
+        else
+            LoadJPEGToBGR(pimg, ppbBGR);
         if (pimg->bmi.hdr.cBitCount == 24)
             pimg->ulColorSpace = COLORSPACE_YCBCR;
     } else {
@@ -132,10 +138,24 @@ void ConvertToBGR(ImageRecord *pimg)
 }
 
 // The colour steps for a true-colour record: with the palette manager the record is
-// quantised, otherwise a YCbCr record is converted; pbFullColor keeps the decoded values.
-void ProcessTrueColor(ImageRecord *pimg, const LOADOPTIONS *popt)
+// quantised, otherwise a YCbCr record is converted; pbFullColor keeps the decoded values
+// (for an RGB record a copy of them). A JPEG record without the palette manager was converted while it was decoded: pbBGR
+// holds its rows converted, and pbBits, with the decoded values, becomes pbFullColor
+// (with pbBGR NULL there was no room for it, and pbBits was converted in place), so that
+// the record ends as a copy and an in-place conversion would leave it.
+void ProcessTrueColor(ImageRecord *pimg, const LOADOPTIONS *popt, PBYTE pbBGR)
 {
     ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
+    if (!popt->fPaletteManager && pimg->ulColorSpace == COLORSPACE_YCBCR) {
+        if (pimg->pfnProgress)
+            pimg->pfnProgress(0, 0, MSG_PROGRESS_CONVERTING);
+        if (pbBGR) {
+            pimg->pbFullColor = pimg->pbBits;
+            pimg->pbBits = pbBGR;
+        }
+        return;
+    }
+    free(pbBGR);
     if (popt->fPaletteManager && pimg->ulColorSpace == COLORSPACE_YCBCR) {
         pimg->pbFullColor = QuantizeImage(pimg);
         // Without memory for quantising (or without pixels) the record stays true
@@ -145,14 +165,11 @@ void ProcessTrueColor(ImageRecord *pimg, const LOADOPTIONS *popt)
         return;
     }
     size_t cb = (size_t)ImageBufferBytes(cx, cy, 24);
-    pimg->pbFullColor = (PBYTE)malloc(cb ? cb : 1);
+    pimg->pbFullColor = AllocPixelBuffer(cb, 0);
     if (pimg->pbFullColor)
         memcpy(pimg->pbFullColor, pimg->pbBits, cb);
-    if (popt->fPaletteManager) {
+    if (popt->fPaletteManager)
         free(QuantizeImage(pimg));
-    } else if (pimg->ulColorSpace == COLORSPACE_YCBCR) {
-        ConvertToBGR(pimg);
-    }
 }
 
 } // namespace
@@ -192,15 +209,18 @@ ULONG LoadImageFile(ImageRecord **ppimg, const char *pszName, const LOADOPTIONS 
     pimg->cbReadBuffer = 32768;
     pimg->pfnProgress = popt->pfnProgress;
 
-    DispatchDecoder(pimg, abStart, cbStart);
+    PBYTE pbBGR = NULL;
+    DispatchDecoder(pimg, abStart, cbStart, popt->fPaletteManager, &pbBGR);
     fclose(hf);
     pimg->hf = NULL;
 
     BOOL fCancelled = Cancelled(popt) || pimg->ulError == IMG_CANCELLED;
     if (!fCancelled && pimg->pbBits && pimg->bmi.hdr.cBitCount == 24) {
         ReportPercent(popt, 100);
-        ProcessTrueColor(pimg, popt);
+        ProcessTrueColor(pimg, popt, pbBGR);
         fCancelled = Cancelled(popt);
+    } else {
+        free(pbBGR);
     }
     if (fCancelled) {
         FreeImageRecord(pimg);
