@@ -11,6 +11,7 @@
 #include "tests/jpeg/jpeg_support.h"
 #include "viewer/image/color.h"
 #include "viewer/image/jpegmsg.h"
+#include "viewer/image/loader.h"
 #include "viewer/image/messages.h"
 
 using namespace jpegtest;
@@ -408,6 +409,76 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true}),
     [](const ::testing::TestParamInfo<WarnCase> &i) { return std::string(i.param.pszName); });
+
+// ---- The loader's conversion while rows arrive ------------------------------------------
+
+struct ConversionCase {
+    const char *pszName;
+    std::string (*pfnMake)();
+};
+
+class LoaderConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+// Without the palette manager the loader converts each row as the library delivers it
+// (or, for a file of several scans, after decoding). The record must be what LoadJPEG, a
+// copy and an in-place YCbCrToBGR give: pbFullColor byte for byte LoadJPEG's buffer,
+// pbBits every row of it converted by the scalar form, padding 0, the same message id.
+TEST_P(LoaderConversion, EqualsDecodingThenCopyingThenConverting)
+{
+    std::string path = GetParam().pfnMake();
+    ASSERT_FALSE(path.empty());
+    ImagePtr ref = LoadJpegFile(path);
+    ASSERT_NE(ref->pbBits, nullptr);
+    ASSERT_EQ(ref->bmi.hdr.cBitCount, 24);
+    ImageRecord *pimg = nullptr;
+    ULONG ulId = imagetest::LoadFile(path, 0, &pimg);
+    ImagePtr rec(pimg);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(ulId, ref->ulError);
+    ULONG cx = ref->bmi.hdr.cx, cy = ref->bmi.hdr.cy;
+    ASSERT_EQ(rec->bmi.hdr.cx, cx);
+    ASSERT_EQ(rec->bmi.hdr.cy, cy);
+    EXPECT_EQ(rec->bmi.hdr.cBitCount, 24);
+    EXPECT_EQ(rec->ulColorSpace, COLORSPACE_YCBCR);
+    size_t cb = ImageBufferBytes(cx, cy, 24), cbRow = ImageStride(cx, 24);
+    ASSERT_NE(rec->pbFullColor, nullptr);
+    EXPECT_EQ(0, memcmp(rec->pbFullColor, ref->pbBits, cb)) << "pbFullColor holds the decoded values";
+    Bytes want(ref->pbBits, ref->pbBits + cb);
+    for (ULONG y = 0; y < cy; y++)
+        YCbCrRowToBGRScalar(&want[y * cbRow], &want[y * cbRow], cx);
+    for (ULONG y = 0; y < cy; y++)
+        ASSERT_EQ(0, memcmp(rec->pbBits + y * cbRow, &want[y * cbRow], cbRow)) << "row " << y;
+}
+
+std::string WideFile()
+{
+    return MakeJpeg("wide", MakePattern(333, 19, 3), {"-quality", "92", "-sample", "1x1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoaderConversion,
+    ::testing::Values(
+        ConversionCase{"baseline", [] { return Baseline(); }},
+        ConversionCase{"full_chroma_wide", WideFile},
+        ConversionCase{"restart_intervals",
+                       [] { return MakeJpeg("restarts", Pattern(), {"-quality", "80", "-restart", "1"}); }},
+        ConversionCase{"rgb_coded", [] { return MakeJpeg("rgb-conv", Pattern(), {"-rgb", "-quality", "90"}); }},
+        ConversionCase{"progressive", [] { return MakeProgressive("prog-conv", WideFile()); }},
+        ConversionCase{"cut_in_scan",
+                       [] {
+                           Bytes b = BaselineBytes();
+                           b.resize(FindMarker(b, 0xDA) + (b.size() - FindMarker(b, 0xDA)) / 2);
+                           std::string path = ScratchPath("cut-conv.jpg");
+                           return WriteFileBytes(path, b) ? path : std::string();
+                       }},
+        ConversionCase{"fatal_after_the_rows",
+                       [] {
+                           Bytes b = BaselineBytes();
+                           b[b.size() - 1] = 0x02;
+                           std::string path = ScratchPath("fatal-conv.jpg");
+                           return WriteFileBytes(path, b) ? path : std::string();
+                       }}),
+    [](const ::testing::TestParamInfo<ConversionCase> &i) { return std::string(i.param.pszName); });
 
 // ---- Progress and cancellation ---------------------------------------------------------
 
