@@ -1,170 +1,278 @@
-// Benchmark of the BMP reader: ReadBMP of a 24-bit uncompressed 12-megapixel file (4000 x
-// 3000) side by side with reading the same file into memory, and the ratio of the two.
+// Benchmark of the BMP reader on 12-megapixel (4000 x 3000) files, each beside the floor
+// of its work in alternating pairs: ReadBMP of 24-bit and 8-bit uncompressed files
+// against reading the pixel data into a buffer, and of run-dominated RLE8 and RLE4 files
+// against reading the file and filling the output buffer. Page faults are kept out of
+// both sides: the heap keeps freed blocks (no mmap, no trimming), so every run after the
+// first reuses touched memory on both sides.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include <malloc.h>
+#include <unistd.h>
+
+#include "bench/image/pairs.h"
 #include "viewer/image/imagerec.h"
 
 namespace {
 
-constexpr ULONG CX = 4000, CY = 3000;
-std::string g_path;
+using benchpairs::PAIRSTATS;
 
-void Put32(std::vector<uint8_t> *pb, uint32_t ul)
+constexpr ULONG CX = 4000, CY = 3000;
+
+enum FILEKIND { KIND_24, KIND_8, KIND_RLE8, KIND_RLE8_GRAPHIC, KIND_RLE4, KIND_COUNT };
+const char *const apszKind[KIND_COUNT] = {"24-bit", "8-bit", "RLE8 short runs", "RLE8 desktop graphic",
+                                          "RLE4 short runs"};
+// The real picture behind the graphic's file (ImageMagick reduces it to 256 colours and
+// writes it with RLE8); without it or ImageMagick that file is left out.
+constexpr const char *kGraphic = "/usr/share/backgrounds/mate/desktop/Float-into-MATE.png";
+std::string g_astrPath[KIND_COUNT];
+PAIRSTATS g_ast[KIND_COUNT];
+
+typedef std::vector<uint8_t> Bytes;
+
+void Put16(Bytes *pb, uint32_t ul)
 {
-    for (int i = 0; i < 4; i++)
-        pb->push_back((uint8_t)(ul >> (8 * i)));
+    pb->push_back((uint8_t)ul);
+    pb->push_back((uint8_t)(ul >> 8));
 }
 
-// A Windows bitmap (40-byte header) with a smooth picture, written once to a scratch file.
-bool WriteBenchFile(const std::string &path)
+void Put32(Bytes *pb, uint32_t ul)
 {
-    ULONG cbRow = ImageStride(CX, 24);
-    std::vector<uint8_t> head = {'B', 'M'};
-    Put32(&head, 54 + cbRow * CY);
-    Put32(&head, 0);
-    Put32(&head, 54);
-    Put32(&head, 40);
-    Put32(&head, CX);
-    Put32(&head, CY);
-    head.insert(head.end(), {1, 0, 24, 0});
-    for (int i = 0; i < 6; i++)
-        Put32(&head, 0);
+    Put16(pb, ul & 0xFFFF);
+    Put16(pb, ul >> 16);
+}
+
+// A Windows bitmap: file header, 40-byte information header, colour table, pixel data.
+Bytes Bitmap(ULONG cBits, ULONG ulCompression, const Bytes &pixels)
+{
+    ULONG cTable = cBits <= 8 ? 1u << cBits : 0;
+    ULONG offBits = 14 + 40 + 4 * cTable;
+    Bytes b = {'B', 'M'};
+    Put32(&b, offBits + (ULONG)pixels.size());
+    Put32(&b, 0);
+    Put32(&b, offBits);
+    Put32(&b, 40);
+    Put32(&b, CX);
+    Put32(&b, CY);
+    Put16(&b, 1);
+    Put16(&b, cBits);
+    Put32(&b, ulCompression);
+    for (int i = 0; i < 5; i++)
+        Put32(&b, 0);
+    for (ULONG i = 0; i < cTable; i++) {
+        b.push_back((uint8_t)i);
+        b.push_back((uint8_t)(255 - i));
+        b.push_back((uint8_t)(i * 7));
+        b.push_back(0);
+    }
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// A smooth picture with fine detail, as 24-bit or 8-bit rows.
+Bytes Uncompressed(ULONG cBits)
+{
+    ULONG cbRow = ImageStride(CX, cBits);
+    Bytes px((size_t)cbRow * CY);
+    for (ULONG y = 0; y < CY; y++)
+        for (ULONG x = 0; x < CX; x++) {
+            uint8_t *pb = &px[(size_t)y * cbRow + x * (cBits / 8)];
+            pb[0] = (uint8_t)(x * 255 / CX + ((x ^ y) & 7));
+            if (cBits == 24) {
+                pb[1] = (uint8_t)(y * 255 / CY);
+                pb[2] = (uint8_t)((x ^ y) & 255);
+            }
+        }
+    return px;
+}
+
+// Run-dominated data: each row a sequence of runs whose lengths are mostly short (1 to
+// 4 pixels), some longer (to 16 and to 64), with a literal group now and then (one in
+// ten), ended by an end of line; an end of bitmap at the end. cPerByte is 1 for RLE8
+// and 2 for RLE4 (runs of two alternating nibbles).
+Bytes RunLength(ULONG cPerByte)
+{
+    Bytes px;
+    uint32_t seed = 2024;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (ULONG y = 0; y < CY; y++) {
+        ULONG x = 0;
+        while (x < CX) {
+            uint32_t r = next(100);
+            ULONG n = r < 60 ? 1 + next(4) : r < 90 ? 5 + next(12) : 17 + next(48);
+            if (n > CX - x)
+                n = CX - x;
+            if (next(10) == 0 && n >= 3) {
+                px.push_back(0);
+                px.push_back((uint8_t)n);
+                ULONG cb = (n + cPerByte - 1) / cPerByte;
+                for (ULONG i = 0; i < cb; i++)
+                    px.push_back((uint8_t)next(256));
+                if (cb & 1)
+                    px.push_back(0);
+            } else {
+                px.push_back((uint8_t)n);
+                px.push_back((uint8_t)next(256));
+            }
+            x += n;
+        }
+        px.push_back(0);
+        px.push_back(0);
+    }
+    px.push_back(0);
+    px.push_back(1);
+    return px;
+}
+
+bool WriteFile(const std::string &path, const Bytes &b)
+{
     FILE *hf = fopen(path.c_str(), "wb");
     if (!hf)
         return false;
-    fwrite(head.data(), 1, head.size(), hf);
-    std::vector<uint8_t> row(cbRow);
-    for (ULONG y = 0; y < CY; y++) {
-        for (ULONG x = 0; x < CX; x++) {
-            row[x * 3] = (uint8_t)(x * 255 / CX);
-            row[x * 3 + 1] = (uint8_t)(y * 255 / CY);
-            row[x * 3 + 2] = (uint8_t)((x ^ y) & 255);
+    bool fOk = fwrite(b.data(), 1, b.size(), hf) == b.size();
+    return fclose(hf) == 0 && fOk;
+}
+
+bool WriteFiles(const std::string &strDir)
+{
+    const Bytes ab[KIND_COUNT] = {Bitmap(24, 0, Uncompressed(24)), Bitmap(8, 0, Uncompressed(8)),
+                                  Bitmap(8, 1, RunLength(1)), {}, Bitmap(4, 2, RunLength(2))};
+    for (int k = 0; k < KIND_COUNT; k++) {
+        std::string path = strDir + "/" + std::to_string(k) + ".bmp";
+        if (k == KIND_RLE8_GRAPHIC) {
+            std::string cmd = std::string("convert '") + kGraphic +
+                              "' -resize '4000x3000!' -dither None -colors 256 -type Palette -compress RLE 'BMP3:" +
+                              path + "' 2>/dev/null";
+            if (std::filesystem::exists(kGraphic) && system(cmd.c_str()) == 0)
+                g_astrPath[k] = path;
+            continue;
         }
-        fwrite(row.data(), 1, row.size(), hf);
+        if (!WriteFile(path, ab[k]))
+            return false;
+        g_astrPath[k] = path;
     }
-    return fclose(hf) == 0;
+    return true;
 }
 
-long FileSize(FILE *hf)
+// ---- The two sides ----------------------------------------------------------------------
+
+BOOL NoStop(ULONG, ULONG, ULONG)
 {
+    return 0;
+}
+
+// ReadBMP as the loader calls it (with a progress callback that never stops).
+bool ReadBitmap(const std::string &path)
+{
+    FILE *hf = fopen(path.c_str(), "rb");
+    if (!hf)
+        return false;
+    ImageRecord *pimg = AllocImageRecord();
+    pimg->hf = hf;
     fseek(hf, 0, SEEK_END);
-    long cb = ftell(hf);
+    pimg->cbFile = (ULONG)ftell(hf);
     fseek(hf, 0, SEEK_SET);
-    return cb;
-}
-
-// The peer: open the file, read its 54-byte header, then the rest into a fresh buffer
-// (the I/O that ReadBMP does, without looking at the data).
-void BM_ReadFile(benchmark::State &state)
-{
-    for (auto _ : state) {
-        FILE *hf = fopen(g_path.c_str(), "rb");
-        long cb = FileSize(hf);
-        uint8_t abHead[54];
-        size_t cbHead = fread(abHead, 1, sizeof abHead, hf);
-        uint8_t *pb = (uint8_t *)malloc((size_t)cb);
-        size_t cbRead = fread(pb, 1, (size_t)cb - cbHead, hf);
-        benchmark::DoNotOptimize(pb[cbRead - 1]);
-        free(pb);
-        fclose(hf);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter((double)CX * CY / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-// A lower bound, for reference: reading into a buffer made once, so that no page of it is
-// new (ReadBMP has to make its pixel buffer, as the peer above does).
-void BM_ReadFileReused(benchmark::State &state)
-{
-    std::vector<uint8_t> buf(ImageStride(CX, 24) * CY + 4096);
-    for (auto _ : state) {
-        FILE *hf = fopen(g_path.c_str(), "rb");
-        size_t cbRead = fread(buf.data(), 1, buf.size(), hf);
-        benchmark::DoNotOptimize(buf[cbRead - 1]);
-        fclose(hf);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter((double)CX * CY / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-BOOL NoStop(ULONG, ULONG, ULONG) { return 0; }
-
-// ReadBMP as the loader calls it (range 1: with a progress callback, read in sixteenths).
-void BM_ReadBMP(benchmark::State &state)
-{
-    for (auto _ : state) {
-        FILE *hf = fopen(g_path.c_str(), "rb");
-        ImageRecord *pimg = AllocImageRecord();
-        pimg->hf = hf;
-        pimg->cbFile = (ULONG)FileSize(hf);
-        pimg->cbReadBuffer = 32768;
-        pimg->pfnProgress = state.range(0) ? NoStop : NULL;
-        ReadBMP(pimg);
-        if (pimg->ulError || !pimg->pbBits)
-            state.SkipWithError("ReadBMP failed");
+    pimg->cbReadBuffer = 32768;
+    pimg->pfnProgress = NoStop;
+    ReadBMP(pimg);
+    bool fOk = pimg->ulError == 0 && pimg->pbBits;
+    if (fOk)
         benchmark::DoNotOptimize(pimg->pbBits[0]);
-        FreeImageRecord(pimg);
-        fclose(hf);
-    }
-    state.counters["Mpixel/s"] = benchmark::Counter((double)CX * CY / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    FreeImageRecord(pimg);
+    fclose(hf);
+    return fOk;
 }
 
-BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ReadFileReused)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_ReadBMP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-
-// Keeps each run's real time per iteration, so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (!r.error_occurred)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// The floor: open the file, read its headers, make an output buffer (as ReadBMP makes
+// pbBits, without clearing it), then for uncompressed data read the pixel data into it;
+// for run-length data read the rest of the file into a buffer and fill the output buffer
+// once.
+bool Floor(const std::string &path, bool fRunLength)
+{
+    static Bytes abFile;
+    FILE *hf = fopen(path.c_str(), "rb");
+    if (!hf)
+        return false;
+    uint8_t abHead[54];
+    bool fOk = fread(abHead, 1, sizeof abHead, hf) == sizeof abHead;
+    ULONG cBits = abHead[28], offBits = abHead[10] | abHead[11] << 8 | abHead[12] << 16 | (ULONG)abHead[13] << 24;
+    size_t cb = ImageBufferBytes(CX, CY, cBits == 24 ? 24 : 8);
+    fseek(hf, offBits, SEEK_SET);
+    PBYTE pbOut = AllocPixelBuffer(cb, 0);
+    if (fRunLength) {
+        abFile.resize(cb);
+        size_t cbRead = fread(abFile.data(), 1, abFile.size(), hf);
+        memset(pbOut, abFile[cbRead / 2], cb);
+    } else {
+        fOk = fOk && fread(pbOut, 1, cb, hf) == cb;
     }
-};
+    benchmark::DoNotOptimize(pbOut[cb - 1]);
+    free(pbOut);
+    fclose(hf);
+    return fOk;
+}
 
-}  // namespace
+void BM_ReadBMP_vs_Floor(benchmark::State &state)
+{
+    int k = (int)state.range(0);
+    if (g_astrPath[k].empty()) {
+        state.SkipWithError("no such file");
+        return;
+    }
+    bool fRunLength = k >= KIND_RLE8;
+    for (auto _ : state)
+        g_ast[k] = benchpairs::RunPairs(
+            15, [k] { return ReadBitmap(g_astrPath[k]); }, [k, fRunLength] { return Floor(g_astrPath[k], fRunLength); });
+    benchpairs::SetCounters(state, g_ast[k]);
+    state.SetLabel(apszKind[k]);
+}
+
+BENCHMARK(BM_ReadBMP_vs_Floor)
+    ->DenseRange(0, KIND_COUNT - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    // Freed blocks stay in the heap for the next run: no side pays page faults after the
+    // first (warm-up) pair.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     std::string tmpl = (std::filesystem::temp_directory_path() / "bench_bmp_XXXXXX").string();
     std::vector<char> sz(tmpl.begin(), tmpl.end());
     sz.push_back(0);
     if (!mkdtemp(sz.data()))
         return 1;
-    g_path = std::string(sz.data()) + "/picture.bmp";
-    if (!WriteBenchFile(g_path))
+    if (!WriteFiles(sz.data())) {
+        fprintf(stderr, "bench_bmp: cannot write the bitmaps\n");
         return 1;
+    }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double tRead = 0, tReused = 0;
-    for (const auto &[name, t] : reporter.times) {
-        if (name.rfind("BM_ReadFileReused", 0) == 0)
-            tReused = t;
-        else if (name.rfind("BM_ReadFile", 0) == 0)
-            tRead = t;
-    }
-    for (const auto &[name, t] : reporter.times) {
-        if (name.rfind("BM_ReadBMP", 0) != 0)
+    benchmark::RunSpecifiedBenchmarks();
+    printf("4000 x 3000 bitmaps; page faults kept out of both sides (freed blocks reused)\n");
+    const double adGoal[KIND_COUNT] = {1.5, 1.5, 5, 5, 0};
+    for (int k = 0; k < KIND_COUNT; k++) {
+        if (g_astrPath[k].empty())
             continue;
-        if (tRead > 0)
-            printf("ratio %s / BM_ReadFile = %.3f (at most 1.5)\n", name.c_str(), t / tRead);
-        if (tReused > 0)
-            printf("ratio %s / BM_ReadFileReused = %.3f (reference only)\n", name.c_str(), t / tReused);
+        std::error_code ec;
+        std::string name = std::string("ReadBMP ") + apszKind[k] + " (" +
+                           std::to_string(std::filesystem::file_size(g_astrPath[k], ec) / 1000) + " kB) / floor";
+        benchpairs::PrintRatio(name, g_ast[k], adGoal[k]);
     }
-    remove(g_path.c_str());
-    rmdir(sz.data());
+    std::filesystem::remove_all(sz.data());
     benchmark::Shutdown();
     return 0;
 }

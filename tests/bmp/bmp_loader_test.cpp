@@ -22,7 +22,7 @@ BOOL StopAtOnce(ULONG, ULONG, ULONG)
     return 1;
 }
 
-ULONG Load(const Bytes &file, ImageRecord **ppimg, PFNPROGRESS pfn = nullptr)
+ULONG Load(const Bytes &file, ImageRecord **ppimg, PFNPROGRESS pfn = nullptr, BOOL fPaletteManager = 0)
 {
     ScratchDir scratch;
     std::string path = scratch.str + "/picture.bmp";
@@ -31,6 +31,7 @@ ULONG Load(const Bytes &file, ImageRecord **ppimg, PFNPROGRESS pfn = nullptr)
     LOADOPTIONS opt = {};
     opt.pfCancelLoad = &g_fCancel;
     opt.pfnProgress = pfn;
+    opt.fPaletteManager = fPaletteManager;
     return LoadImageFile(ppimg, path.c_str(), &opt);
 }
 
@@ -93,6 +94,23 @@ TEST(BmpThroughLoader, FailureBeforeThePixelsIsNoImage)
     for (const Case &c : aCases) {
         ImageRecord *pimg = nullptr;
         EXPECT_EQ(Load(c.file, &pimg), c.ulId);
+        EXPECT_EQ(pimg, nullptr);
+        FreeImageRecord(pimg);
+    }
+}
+
+// The size bound counts the whole load: a 240 KB true-colour bitmap declaring 18000 x
+// 18000 has a pixel buffer (972 MB) its file could fill by the bound's rule, but pbBits,
+// pbFullColor and the quantiser's output would hold 2.3 GB at once; it is refused before
+// anything is made, with and without the palette manager.
+TEST(BmpThroughLoader, SizeBoundCountsTheWholeLoad)
+{
+    Bytes info = Info2x(40, 18000, 18000, 24, 0);
+    Bytes file = MakeBitmap(info, {}, Bytes(240000 - 54, 0x40));
+    ASSERT_LE(ImageBufferBytes(18000, 18000, 24), IMG_FILL_ALLOWANCE_BYTES + file.size() * IMG_MAX_BYTES_PER_FILE_BYTE);
+    for (BOOL fPaletteManager : {0u, 1u}) {
+        ImageRecord *pimg = nullptr;
+        EXPECT_EQ(Load(file, &pimg, nullptr, fPaletteManager), (ULONG)MSG_NOT_ENOUGH_MEMORY) << fPaletteManager;
         EXPECT_EQ(pimg, nullptr);
         FreeImageRecord(pimg);
     }

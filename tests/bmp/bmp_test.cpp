@@ -3,7 +3,9 @@
 // tables, every failure id, the size bound, progress sequences and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,134 @@ TEST(RunLength, EndOfDataWithoutEndOfBitmap)
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, (ULONG)MSG_UNEXPECTED_EOF);
     EXPECT_EQ(Row(p.get(), 0), (Bytes{9, 9, 9, 0}));
+}
+
+// RLE8 and RLE4 decoded pixel by pixel as the format describes them: runs and literals
+// clipped at the row's width, escapes, deltas, the overrun past the last row and the end
+// of the data; pixels the data never writes are 0. The reference for the reader, whose
+// fast path writes runs and short literals in blocks.
+struct RLEREF {
+    Bytes ab;       // the whole pixel buffer, padding included
+    ULONG ulError;
+};
+
+RLEREF ReferenceRLE(const Bytes &data, ULONG cx, ULONG cy, bool f4)
+{
+    size_t cbRow = ImageStride(cx, 8), i = 0;
+    RLEREF r = {Bytes(cbRow * cy, 0), 0};
+    ULONG x = 0, y = 0;
+    auto get = [&](BYTE *pb) {
+        if (i >= data.size())
+            return false;
+        *pb = data[i++];
+        return true;
+    };
+    auto put = [&](BYTE v) {
+        if (x < cx)
+            r.ab[y * cbRow + x++] = v;
+    };
+    for (;;) {
+        BYTE a, b;
+        if (!get(&a) || !get(&b))
+            return r.ulError = MSG_UNEXPECTED_EOF, r;
+        if (a != 0 || b >= 3) {
+            if (y >= cy)
+                return r.ulError = MSG_DATA_OVERRUN, r;
+            if (a != 0) {
+                for (ULONG k = 0; k < a; k++)
+                    put(!f4 ? b : k & 1 ? (BYTE)(b & 15) : (BYTE)(b >> 4));
+                continue;
+            }
+            ULONG cbData = f4 ? (b + 1u) / 2 : b;
+            for (ULONG k = 0; k < cbData; k++) {
+                BYTE v;
+                if (!get(&v))
+                    return r.ulError = MSG_UNEXPECTED_EOF, r;
+                if (!f4) {
+                    put(v);
+                    continue;
+                }
+                put((BYTE)(v >> 4));
+                if (2 * k + 1 < b)
+                    put((BYTE)(v & 15));
+            }
+            BYTE bPad;
+            if ((cbData & 1) && !get(&bPad))
+                return r.ulError = MSG_UNEXPECTED_EOF, r;
+            continue;
+        }
+        if (b == 1)
+            return r;
+        if (b == 0) {
+            x = 0;
+            y = std::min(y + 1, cy);
+            continue;
+        }
+        BYTE dx, dy;
+        if (!get(&dx) || !get(&dy))
+            return r.ulError = MSG_UNEXPECTED_EOF, r;
+        x = std::min(x + dx, cx);
+        y = std::min(y + dy, cy);
+    }
+}
+
+// Random run-length data: runs of every length (most short, some beyond 32 pixels),
+// literals short and long, ends of line, small deltas, sometimes an end of bitmap.
+Bytes RandomRLE(std::mt19937 &rng, ULONG cy, bool f4)
+{
+    Bytes d;
+    auto pick = [&](ULONG n) { return (ULONG)(rng() % n); };
+    ULONG cUnits = 20 + pick(60 * cy);
+    for (ULONG u = 0; u < cUnits; u++) {
+        ULONG r = pick(100);
+        if (r < 55) {
+            d.push_back((BYTE)(r < 40 ? 1 + pick(32) : 1 + pick(255)));
+            d.push_back((BYTE)rng());
+        } else if (r < 80) {
+            ULONG n = r < 72 ? 3 + pick(30) : 3 + pick(253);
+            ULONG cb = f4 ? (n + 1) / 2 : n;
+            d.push_back(0);
+            d.push_back((BYTE)n);
+            for (ULONG k = 0; k < cb + (cb & 1); k++)
+                d.push_back((BYTE)rng());
+        } else if (r < 93) {
+            d.insert(d.end(), {0, 0});
+        } else if (r < 99) {
+            d.insert(d.end(), {0, 2, (BYTE)pick(40), (BYTE)pick(2)});
+        } else {
+            d.insert(d.end(), {0, 1});
+        }
+    }
+    if (pick(2))
+        d.insert(d.end(), {0, 1});
+    return d;
+}
+
+// Random data on widths from 1 to 300, whole and cut at random points, read through
+// buffers of 64, 100 and 32768 bytes: the reader's pixels (the whole buffer) and message
+// id are the reference's.
+TEST(RunLength, RandomDataEqualsThePixelByPixelReference)
+{
+    std::mt19937 rng(20240611);
+    for (int iCase = 0; iCase < 600; iCase++) {
+        bool f4 = iCase % 2 == 1;
+        ULONG cx = iCase < 40 ? (ULONG)(1 + iCase) : 1 + (ULONG)(rng() % 300);
+        ULONG cy = 1 + (ULONG)(rng() % 8);
+        Bytes data = RandomRLE(rng, cy, f4);
+        if (iCase % 3 == 2)
+            data.resize(rng() % (data.size() + 1));
+        RLEREF want = ReferenceRLE(data, cx, cy, f4);
+        Bytes table = ColorTable(f4 ? 16 : 256, 4);
+        Bytes file = MakeBitmap(Info2x(40, cx, cy, f4 ? 4 : 8, f4 ? 2 : 1), table, data);
+        for (ULONG cbBuffer : {64u, 100u, 32768u}) {
+            ImagePtr p = DecodeBytes(file, nullptr, cbBuffer);
+            ASSERT_TRUE(p && p->pbBits) << iCase;
+            ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
+            ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
+                << "case " << iCase << " (" << (f4 ? "RLE4" : "RLE8") << ", " << cx << " x " << cy << "), buffer "
+                << cbBuffer;
+        }
+    }
 }
 
 // Huffman 1D -------------------------------------------------------------------------

@@ -110,23 +110,36 @@ TEST(ImageMessages, IdWithoutTextIsShownAsNotFound)
 TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold)
 {
     // The 35-byte GIF declaring 65535 x 65535.
-    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 35));
+    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 35, 0));
     // 4 GB is refused whatever the file size.
-    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 0xFFFFFFFF));
-    // Beyond the absolute bound of 1 GiB, also with a huge file.
-    EXPECT_TRUE(ImageSizeAcceptable(21845, 16384, 24, 0xFFFFFFFF));
-    EXPECT_FALSE(ImageSizeAcceptable(21845, 16385, 24, 0xFFFFFFFF));
-    EXPECT_TRUE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF));
-    EXPECT_FALSE(ImageSizeAcceptable(32768, 32769, 8, 0xFFFFFFFF));
+    EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 0xFFFFFFFF, 0));
+    // The whole load within 1 GiB, also with a huge file. True colour: pbBits and
+    // pbFullColor (37152-byte rows) and the quantiser's output (12384-byte rows) and
+    // error rows: 86688 bytes a row plus 297264, so 12382 rows of 12384 pixels fit and
+    // 12383 do not. A picture at 8 bits holds its pixel buffer alone: a gigapixel fits.
+    EXPECT_TRUE(ImageSizeAcceptable(12384, 12382, 24, 0xFFFFFFFF, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(12384, 12383, 24, 0xFFFFFFFF, 0));
+    EXPECT_TRUE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(32768, 32769, 8, 0xFFFFFFFF, 0));
+    // What the decoder keeps meanwhile counts too.
+    EXPECT_FALSE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF, 1));
+    EXPECT_TRUE(ImageSizeAcceptable(1000, 1000, 24, 0xFFFFFFFF, IMG_MAX_LOAD_BYTES - ImageLoadBytes(1000, 1000, 24)));
+    EXPECT_FALSE(ImageSizeAcceptable(1000, 1000, 24, 0xFFFFFFFF, IMG_MAX_LOAD_BYTES - ImageLoadBytes(1000, 1000, 24) + 1));
+    EXPECT_FALSE(ImageSizeAcceptable(1, 1, 8, 0xFFFFFFFF, ~(uint64_t)0));
+    // A 240 KB file declaring 18000 x 18000 at 24 bits: its pixel buffer alone (972 MB)
+    // passes both rules, the whole load (2.3 GB) does not.
+    EXPECT_LE(ImageBufferBytes(18000, 18000, 24), IMG_MAX_LOAD_BYTES);
+    EXPECT_LE(ImageBufferBytes(18000, 18000, 24), IMG_FILL_ALLOWANCE_BYTES + 240000 * IMG_MAX_BYTES_PER_FILE_BYTE);
+    EXPECT_FALSE(ImageSizeAcceptable(18000, 18000, 24, 240000, 0));
     // The allowance for small files: 1 MiB.
-    EXPECT_TRUE(ImageSizeAcceptable(1024, 1024, 8, 0));
-    EXPECT_FALSE(ImageSizeAcceptable(1024, 1025, 8, 0));
+    EXPECT_TRUE(ImageSizeAcceptable(1024, 1024, 8, 0, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(1024, 1025, 8, 0, 0));
     // 4096 bytes of picture per byte of file: a 12-megapixel true-colour picture needs
     // a file of at least (36 MB - 1 MiB) / 4096 bytes, about 8.5 KB.
     ULONG cbMin = (ULONG)((ImageBufferBytes(4000, 3000, 24) - IMG_FILL_ALLOWANCE_BYTES + 4095) / 4096);
-    EXPECT_TRUE(ImageSizeAcceptable(4000, 3000, 24, cbMin));
-    EXPECT_FALSE(ImageSizeAcceptable(4000, 3000, 24, cbMin - 1));
+    EXPECT_TRUE(ImageSizeAcceptable(4000, 3000, 24, cbMin, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(4000, 3000, 24, cbMin - 1, 0));
     // Pictures without pixels, and widths whose stride would wrap in 32 bits.
-    EXPECT_TRUE(ImageSizeAcceptable(0, 100000, 24, 0));
-    EXPECT_FALSE(ImageSizeAcceptable(0xFFFFFFFF, 1, 24, 0xFFFFFFFF));
+    EXPECT_TRUE(ImageSizeAcceptable(0, 100000, 24, 0, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(0xFFFFFFFF, 1, 24, 0xFFFFFFFF, 0));
 }

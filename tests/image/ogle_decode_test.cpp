@@ -60,7 +60,8 @@ TEST_P(OgleDecodeFiles, WritesThePixelsOfTheIndependentDecoder)
     ScratchDir dir;
     std::string strIn = dir.str + "/in";
     std::string strMake = c.strMake;
-    for (size_t i; (i = strMake.find("IN")) != std::string::npos;)
+    // Each IN once, left to right: the scratch path may itself contain "IN".
+    for (size_t i = 0; (i = strMake.find("IN", i)) != std::string::npos; i += strIn.size())
         strMake.replace(i, 2, strIn);
     ASSERT_EQ(RunProgram({"sh", "-c", strMake}), 0);
     std::vector<std::string> args;

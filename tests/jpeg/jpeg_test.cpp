@@ -410,6 +410,53 @@ INSTANTIATE_TEST_SUITE_P(
                  true}),
     [](const ::testing::TestParamInfo<WarnCase> &i) { return std::string(i.param.pszName); });
 
+// ---- The size bound ------------------------------------------------------------------------
+
+// A file whose frame header declares cx x cy, padded at its end to cbFile bytes.
+std::string Declaring(const std::string &name, const std::string &src, ULONG cx, ULONG cy, size_t cbFile)
+{
+    Bytes b = ReadFileBytes(src);
+    size_t sof = FindMarker(b, 0xC0);
+    if (sof == SIZE_MAX)
+        sof = FindMarker(b, 0xC2);
+    if (sof == SIZE_MAX)
+        return "";
+    b[sof + 5] = (uint8_t)(cy >> 8), b[sof + 6] = (uint8_t)cy;
+    b[sof + 7] = (uint8_t)(cx >> 8), b[sof + 8] = (uint8_t)cx;
+    if (b.size() < cbFile)
+        b.resize(cbFile, 0);
+    std::string path = ScratchPath(name + ".jpg");
+    return WriteFileBytes(path, b) ? path : "";
+}
+
+// The bound counts the whole load, with and without the palette manager: a 130 KB file
+// declaring 13000 x 13000 (a 507 MB pixel buffer, which its size admits by the fill
+// rule) would hold 1.2 GB in pbBits, pbFullColor and the quantiser's output; a
+// progressive 4:4:4 file
+// of 11000 x 11000 would hold the library's coefficients (726 MB) beside pbBits. Both
+// are refused before any row, while the same picture size alone is within the bound.
+TEST(JpegSizeBound, CountsTheWholeLoadAndTheCoefficients)
+{
+    std::string full = MakeJpeg("bound-444", Pattern(), {"-quality", "90", "-sample", "1x1"});
+    std::string big = Declaring("bound-big", Baseline(), 13000, 13000, 130000);
+    std::string prog = Declaring("bound-prog", MakeProgressive("bound-444-prog", full), 11000, 11000, 100000);
+    ASSERT_FALSE(big.empty());
+    ASSERT_FALSE(prog.empty());
+    EXPECT_LE(ImageBufferBytes(13000, 13000, 24), IMG_FILL_ALLOWANCE_BYTES + 130000 * IMG_MAX_BYTES_PER_FILE_BYTE);
+    EXPECT_TRUE(ImageSizeAcceptable(11000, 11000, 24, 100000, 0));
+    for (const std::string &path : {big, prog}) {
+        ImagePtr p = LoadJpegFile(path);
+        EXPECT_EQ(p->ulError, (ULONG)MSG_NOT_ENOUGH_MEMORY) << path;
+        EXPECT_EQ(p->pbBits, nullptr);
+        for (BOOL fPaletteManager : {0u, 1u}) {
+            ImageRecord *pimg = nullptr;
+            EXPECT_EQ(imagetest::LoadFile(path, fPaletteManager, &pimg), (ULONG)MSG_NOT_ENOUGH_MEMORY) << path;
+            EXPECT_EQ(pimg, nullptr);
+            FreeImageRecord(pimg);
+        }
+    }
+}
+
 // ---- The loader's conversion while rows arrive ------------------------------------------
 
 struct ConversionCase {

@@ -226,19 +226,27 @@ ULONG ReadColorTable(ImageRecord *pimg, const BMPHEADER *ph)
 
 // 8 and 24 bits: the file rows are the record's rows; read straight into pbBits, in
 // sixteenths rounded up to 4096 bytes when progress is reported.
+// pbBits is not cleared first: every byte comes from the file, and after a short read
+// the rest is cleared.
 ULONG ReadDirect(ImageRecord *pimg, size_t cbTotal)
 {
     if (!pimg->pfnProgress) {
-        if (fread(pimg->pbBits, 1, cbTotal, pimg->hf) != cbTotal)
+        size_t cbRead = fread(pimg->pbBits, 1, cbTotal, pimg->hf);
+        if (cbRead != cbTotal) {
+            memset(pimg->pbBits + cbRead, 0, cbTotal - cbRead);
             return ShortReadError(pimg->hf);
+        }
         return 0;
     }
     size_t cbChunk = ((cbTotal + 15) / 16 + 4095) & ~(size_t)4095;
     size_t cbDone = 0;
     while (cbDone < cbTotal) {
         size_t cb = cbTotal - cbDone < cbChunk ? cbTotal - cbDone : cbChunk;
-        if (fread(pimg->pbBits + cbDone, 1, cb, pimg->hf) != cb)
+        size_t cbRead = fread(pimg->pbBits + cbDone, 1, cb, pimg->hf);
+        if (cbRead != cb) {
+            memset(pimg->pbBits + cbDone + cbRead, 0, cbTotal - cbDone - cbRead);
             return ShortReadError(pimg->hf);
+        }
         cbDone += cb;
         if (pimg->pfnProgress((ULONG)cbDone, (ULONG)cbTotal, MSG_PROGRESS_READING))
             return IMG_CANCELLED;
@@ -360,40 +368,160 @@ ULONG DecodeLiteral(ImageRecord *pimg, BMPINPUT *pin, RLEPOS *ppos, ULONG ulComp
     return 0;
 }
 
-// RLE4, RLE8 and RLE24: pairs of a count and a value, or 0 and an escape.
-ULONG DecodeRLE(ImageRecord *pimg, BMPINPUT *pin, ULONG ulComp)
+// Fast decoding of RLE8 and RLE4 runs and short literals, straight from the input
+// buffer. It takes a unit only while the unit lies whole in the buffer (34 bytes in hand
+// cover any unit it takes) and its pixels fit in 32 bytes before the end of the row's
+// pixels; everything else (escapes, long literals, the row's last 32 pixels, units across
+// a refill, rows past the last) is left to the general decoder, which does what the
+// fast path does pixel by pixel. Short runs and literals are written as 32 bytes at
+// once: the bytes beyond the unit lie ahead of the position, which DecodeRLE treats as
+// not yet written (see there).
+constexpr size_t CB_FAST = 32;
+
+typedef BYTE V16 __attribute__((vector_size(16)));
+
+// 32 bytes of b0, b1, b0, b1, ...
+inline void Fill32(PBYTE pb, BYTE b0, BYTE b1)
 {
-    ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
-    RLEPOS pos = {0, 0};
-    for (;;) {
-        BYTE abUnit[2];
-        if (!GetByte(pin, &abUnit[0]) || !GetByte(pin, &abUnit[1]))
-            return pin->ulError;
-        ULONG yBefore = pos.y;
-        if (abUnit[0] != 0 || abUnit[1] >= 3) {
-            if (pos.y >= cy)
-                return MSG_DATA_OVERRUN;
-            ULONG ulError = abUnit[0] != 0 ? DecodeRun(pimg, pin, &pos, ulComp, abUnit[0], abUnit[1])
-                                           : DecodeLiteral(pimg, pin, &pos, ulComp, abUnit[1]);
-            if (ulError)
-                return ulError;
+    V16 v = {b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1};
+    memcpy(pb, &v, 16);
+    memcpy(pb + 16, &v, 16);
+}
+
+// The nibbles of 16 bytes as 32 pixels, high nibble first.
+inline void Unpack32(PBYTE pbOut, const BYTE *pbIn)
+{
+    for (size_t i = 0; i < CB_FAST / 2; i++) {
+        pbOut[2 * i] = (BYTE)(pbIn[i] >> 4);
+        pbOut[2 * i + 1] = (BYTE)(pbIn[i] & 15);
+    }
+}
+
+template <bool f4> void DecodeRLEFastAs(PBYTE pbRow, ULONG cx, BMPINPUT *pin, RLEPOS *ppos)
+{
+    const BYTE *pb = pin->pbBuf + pin->ib, *pbEnd = pin->pbBuf + pin->cbHave;
+    ULONG x = ppos->x;
+    while (pbEnd - pb >= (ptrdiff_t)(2 + CB_FAST) && x + CB_FAST <= cx) {
+        ULONG n = pb[0];
+        BYTE b = pb[1];
+        if (n != 0) {
+            BYTE b0 = f4 ? (BYTE)(b >> 4) : b, b1 = f4 ? (BYTE)(b & 15) : b;
+            if (n <= CB_FAST) {
+                Fill32(pbRow + x, b0, b1);
+            } else {
+                // A long run, exactly: 32-byte blocks, the last one ending where the run
+                // ends (starting with the second nibble when it starts at an odd pixel).
+                n = n < cx - x ? n : cx - x;
+                for (ULONG i = 0; i + CB_FAST < n; i += CB_FAST)
+                    Fill32(pbRow + x + i, b0, b1);
+                if (n & 1)
+                    Fill32(pbRow + x + n - CB_FAST, b1, b0);
+                else
+                    Fill32(pbRow + x + n - CB_FAST, b0, b1);
+            }
+            x += n;
+            pb += 2;
             continue;
         }
-        if (abUnit[1] == 1)
-            return 0;
-        if (abUnit[1] == 0) {
-            pos.x = 0;
-            Advance(&pos.y, 1, cy);
-        } else {
-            BYTE abDelta[2];
-            if (!GetByte(pin, &abDelta[0]) || !GetByte(pin, &abDelta[1]))
-                return pin->ulError;
-            Advance(&pos.x, abDelta[0], cx);
-            Advance(&pos.y, abDelta[1], cy);
-        }
-        if (ReportRows(pimg, yBefore, pos.y))
-            return IMG_CANCELLED;
+        if (b < 3 || b > CB_FAST)
+            break;
+        ULONG cbData = f4 ? (b + 1u) / 2 : b;
+        if (f4)
+            Unpack32(pbRow + x, pb + 2);
+        else
+            memcpy(pbRow + x, pb + 2, CB_FAST);
+        x += b;
+        pb += 2 + cbData + (cbData & 1);
     }
+    ppos->x = x;
+    pin->ib = (size_t)(pb - pin->pbBuf);
+}
+
+void DecodeRLEFast(ImageRecord *pimg, BMPINPUT *pin, RLEPOS *ppos, ULONG ulComp)
+{
+    ULONG cx = pimg->bmi.hdr.cx;
+    if (ppos->y >= pimg->bmi.hdr.cy)
+        return;
+    PBYTE pbRow = pimg->pbBits + (size_t)ppos->y * ImageStride(cx, 8);
+    if (ulComp == BCA_RLE4)
+        DecodeRLEFastAs<true>(pbRow, cx, pin, ppos);
+    else
+        DecodeRLEFastAs<false>(pbRow, cx, pin, ppos);
+}
+
+// The offset in pbBits of a position (the end of the buffer for a row past the last).
+size_t RLEOffset(const ImageRecord *pimg, const RLEPOS *ppos)
+{
+    ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy, cBits = pimg->bmi.hdr.cBitCount;
+    size_t cbRow = ImageStride(cx, cBits);
+    if (ppos->y >= cy)
+        return (size_t)cy * cbRow;
+    return (size_t)ppos->y * cbRow + (size_t)ppos->x * (cBits / 8);
+}
+
+// Clears pbBits from the offset ibFrom up to the position.
+void ClearUpTo(ImageRecord *pimg, size_t ibFrom, const RLEPOS *ppos)
+{
+    size_t ibTo = RLEOffset(pimg, ppos);
+    if (ibTo > ibFrom)
+        memset(pimg->pbBits + ibFrom, 0, ibTo - ibFrom);
+}
+
+// One unit of RLE4, RLE8 or RLE24 data: a count and a value, or 0 and an escape. Sets
+// *pfEnd at the end of the bitmap. An end of line or a delta clears what it skips.
+ULONG DecodeRLEUnit(ImageRecord *pimg, BMPINPUT *pin, RLEPOS *ppos, ULONG ulComp, bool *pfEnd)
+{
+    ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
+    BYTE abUnit[2];
+    if (!GetByte(pin, &abUnit[0]) || !GetByte(pin, &abUnit[1]))
+        return pin->ulError;
+    ULONG yBefore = ppos->y;
+    if (abUnit[0] != 0 || abUnit[1] >= 3) {
+        if (ppos->y >= cy)
+            return MSG_DATA_OVERRUN;
+        return abUnit[0] != 0 ? DecodeRun(pimg, pin, ppos, ulComp, abUnit[0], abUnit[1])
+                              : DecodeLiteral(pimg, pin, ppos, ulComp, abUnit[1]);
+    }
+    if (abUnit[1] == 1) {
+        *pfEnd = true;
+        return 0;
+    }
+    size_t ibBefore = RLEOffset(pimg, ppos);
+    if (abUnit[1] == 0) {
+        ppos->x = 0;
+        Advance(&ppos->y, 1, cy);
+    } else {
+        BYTE abDelta[2];
+        if (!GetByte(pin, &abDelta[0]) || !GetByte(pin, &abDelta[1]))
+            return pin->ulError;
+        Advance(&ppos->x, abDelta[0], cx);
+        Advance(&ppos->y, abDelta[1], cy);
+    }
+    ClearUpTo(pimg, ibBefore, ppos);
+    return ReportRows(pimg, yBefore, ppos->y) ? (ULONG)IMG_CANCELLED : 0u;
+}
+
+// RLE4, RLE8 and RLE24 data, unit by unit, runs and short literals of RLE4 and RLE8 by
+// the fast path. pbBits is not cleared first: the position only moves forward in memory
+// (right within a row, rows upwards), everything before it is written or cleared, and
+// what lies from it onwards is cleared when decoding ends, however it ends.
+ULONG DecodeRLE(ImageRecord *pimg, BMPINPUT *pin, ULONG ulComp)
+{
+    RLEPOS pos = {0, 0};
+    bool fFast = ulComp == BCA_RLE8 || ulComp == BCA_RLE4;
+    ULONG ulError = 0;
+    for (;;) {
+        if (fFast)
+            DecodeRLEFast(pimg, pin, &pos, ulComp);
+        bool fEnd = false;
+        ulError = DecodeRLEUnit(pimg, pin, &pos, ulComp, &fEnd);
+        if (ulError || fEnd)
+            break;
+    }
+    size_t ib = RLEOffset(pimg, &pos);
+    size_t cb = (size_t)pimg->bmi.hdr.cy * ImageStride(pimg->bmi.hdr.cx, pimg->bmi.hdr.cBitCount);
+    memset(pimg->pbBits + ib, 0, cb - ib);
+    return ulError;
 }
 
 // Modified Huffman (T.4 one-dimensional) data ---------------------------------------
@@ -644,7 +772,7 @@ ULONG ReadBitmap(ImageRecord *pimg, BMPINPUT *pin)
     // A picture without pixels has nothing to show.
     if (h.cx == 0 || h.cy == 0)
         return MSG_DATA_INTEGRITY;
-    if (!ImageSizeAcceptable(h.cx, h.cy, pimg->bmi.hdr.cBitCount, pimg->cbFile))
+    if (!ImageSizeAcceptable(h.cx, h.cy, pimg->bmi.hdr.cBitCount, pimg->cbFile, 0))
         return MSG_NOT_ENOUGH_MEMORY;
     if (fseek(pimg->hf, (long)h.offBits, SEEK_SET) != 0)
         return MSG_FILE_READ_ERROR;
@@ -656,7 +784,9 @@ ULONG ReadBitmap(ImageRecord *pimg, BMPINPUT *pin)
             return MSG_NOT_ENOUGH_MEMORY;
     }
     size_t cbBits = (size_t)ImageBufferBytes(h.cx, h.cy, pimg->bmi.hdr.cBitCount);
-    pimg->pbBits = AllocPixelBuffer(cbBits, 1);
+    // Run-length decoding clears what its data does not write itself (DecodeRLE).
+    bool fRunLength = h.ulCompression == BCA_RLE8 || h.ulCompression == BCA_RLE4 || h.ulCompression == BCA_RLE24;
+    pimg->pbBits = AllocPixelBuffer(cbBits, fBuffered && !fRunLength);
     if (!pimg->pbBits)
         return MSG_NOT_ENOUGH_MEMORY;
     return DecodePixels(pimg, &h, pin);

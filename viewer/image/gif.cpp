@@ -395,7 +395,7 @@ ULONG DecodeImage(GIFSTATE *st)
     pimg->pbBits = NULL;
     pimg->bmi.hdr.cx = cx;
     pimg->bmi.hdr.cy = cy;
-    if (!ImageSizeAcceptable(cx, cy, 8, pimg->cbFile))
+    if (!ImageSizeAcceptable(cx, cy, 8, pimg->cbFile, 0))
         return MSG_NOT_ENOUGH_MEMORY;
     uint64_t cbBits = ImageBufferBytes(cx, cy, 8);
     pimg->pbBits = AllocPixelBuffer(cbBits ? (size_t)cbBits : 4, 1);

@@ -58,10 +58,18 @@ const char *ImageFormatName(ULONG ulFormat)
     return apszFormatName[ulFormat];
 }
 
-BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile)
+uint64_t ImageLoadBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 {
-    uint64_t cb = ImageBufferBytes(cx, cy, cBitCount);
-    if (cb > IMG_MAX_BUFFER_BYTES)
+    if (cBitCount != 24)
+        return ImageBufferBytes(cx, cy, 8);
+    uint64_t cbErrorRows = 2 * ((uint64_t)cx + 2) * 3 * sizeof(int32_t);
+    return 2 * ImageBufferBytes(cx, cy, 24) + ImageBufferBytes(cx, cy, 8) + cbErrorRows;
+}
+
+BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile, uint64_t cbDecoder)
+{
+    if (cbDecoder > IMG_MAX_LOAD_BYTES || ImageLoadBytes(cx, cy, cBitCount) > IMG_MAX_LOAD_BYTES - cbDecoder)
         return 0;
+    uint64_t cb = ImageBufferBytes(cx, cy, cBitCount);
     return cb <= IMG_FILL_ALLOWANCE_BYTES + (uint64_t)cbFile * IMG_MAX_BYTES_PER_FILE_BYTE;
 }

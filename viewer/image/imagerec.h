@@ -72,9 +72,10 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 
 // The bound every decoder applies to a declared picture size before it makes pbBits
 // (refused with 1003 "Not enough memory." when it fails):
-//  - the pixel buffer (ImageBufferBytes) is at most IMG_MAX_BUFFER_BYTES, 1 GiB: a
-//    true-colour picture of 357 megapixels (21845 x 16384) or a gigapixel at 8 bits;
-//  - and it is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
+//  - the memory the whole load holds at once (ImageLoadBytes, with what the decoder
+//    itself keeps while it fills pbBits) is at most IMG_MAX_LOAD_BYTES, 1 GiB: a
+//    true-colour picture of about 153 megapixels (12384 x 12384) or a gigapixel at 8 bits;
+//  - and the pixel buffer (ImageBufferBytes) is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
 //    (4096) bytes for every byte of the file (cbFile). No coding of the three formats
 //    fills that much from real data: LZW gives at most 4096 pixels per 12-bit code
 //    (2730 per byte), JPEG about a block of 64 pixels per bit or two, RLE a run of 255
@@ -82,10 +83,18 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 //    the bound could never be filled by its file; the allowance keeps tiny files with
 //    small pictures (and callers that leave cbFile 0) working.
 // A picture without pixels (cx or cy 0) is acceptable.
-constexpr uint64_t IMG_MAX_BUFFER_BYTES = (uint64_t)1 << 30;
+constexpr uint64_t IMG_MAX_LOAD_BYTES = (uint64_t)1 << 30;
 constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)1 << 20;
 constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 4096;
-BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile);
+BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile, uint64_t cbDecoder);
+
+// The most the load of a picture holds at once in buffers of the picture's size, with
+// or without the palette manager: for 8 bits pbBits alone (the colour analysis works in
+// place); for 24 bits pbBits, pbFullColor (a copy, or the second buffer the JPEG
+// loader converts into) and, with the palette manager, the quantiser's 8-bit output and
+// its two error rows. The histogram (128 KiB), the record and the decoders' read buffers
+// are small and fixed; what a decoder keeps beyond them is its own (cbDecoder above).
+uint64_t ImageLoadBytes(ULONG cx, ULONG cy, ULONG cBitCount);
 
 // A pixel buffer of cb bytes (1 when cb is 0), zero-filled when fZero, or NULL. A buffer
 // of 4 MiB or more is aligned to 2 MiB and offered to the kernel for huge pages, so that

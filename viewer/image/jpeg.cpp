@@ -273,6 +273,24 @@ void JpegProgress(j_common_ptr pc)
         JpegErrorExit(IMG_CANCELLED);
 }
 
+// The coefficients the library keeps of the whole picture while it reads a file of
+// several scans, and still holds when pbBits is made: a 128-byte block per 8 x 8
+// samples of each component, the blocks of a row and the rows rounded up to whole
+// sampling units. A file of one scan keeps only a few rows of blocks.
+uint64_t JpegCoefficientBytes(jpeg_decompress_struct *pd)
+{
+    if (!jpeg_has_multiple_scans(pd))
+        return 0;
+    uint64_t cb = 0;
+    for (int i = 0; i < pd->num_components; i++) {
+        const jpeg_component_info *pc = &pd->comp_info[i];
+        uint64_t h = (uint64_t)pc->h_samp_factor, v = (uint64_t)pc->v_samp_factor;
+        uint64_t cBlocksX = (pc->width_in_blocks + h - 1) / h * h, cBlocksY = (pc->height_in_blocks + v - 1) / v * v;
+        cb += cBlocksX * cBlocksY * sizeof(JBLOCK);
+    }
+    return cb;
+}
+
 // The output buffer is made after jpeg_start_decompress, which for a progressive (or
 // any multi-scan) file reads every scan: a fatal condition or a cancellation before or
 // during those scans leaves pbBits NULL (no image, the id in ulError); one while rows are
@@ -326,7 +344,7 @@ void DecodeJPEG(ImageRecord *pimg, PBYTE *ppbBGR)
     jpeg_read_header(&ps->dinfo, TRUE);
     JpegSelectOutput(ps);
     if (!ImageSizeAcceptable(ps->dinfo.image_width, ps->dinfo.image_height, ps->cComponents == 1 ? 8 : 24,
-                             pimg->cbFile))
+                             pimg->cbFile, JpegCoefficientBytes(&ps->dinfo)))
         JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
 
     if (ps->iConvert == CONVERT_ROWS && jpeg_has_multiple_scans(&ps->dinfo))
