@@ -114,15 +114,18 @@ TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold)
     // 4 GB is refused whatever the file size.
     EXPECT_FALSE(ImageSizeAcceptable(65535, 65535, 8, 0xFFFFFFFF, 0));
     // The whole load within 1 GiB, also with a huge file. True colour: pbBits and
-    // pbFullColor (37152-byte rows) and the quantiser's output (12384-byte rows) and
-    // error rows: 86688 bytes a row plus 297264, so 12382 rows of 12384 pixels fit and
-    // 12383 do not. A picture at 8 bits holds its pixel buffer alone: a gigapixel fits.
-    EXPECT_TRUE(ImageSizeAcceptable(12384, 12382, 24, 0xFFFFFFFF, 0));
-    EXPECT_FALSE(ImageSizeAcceptable(12384, 12383, 24, 0xFFFFFFFF, 0));
-    EXPECT_TRUE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF, 0));
-    EXPECT_FALSE(ImageSizeAcceptable(32768, 32769, 8, 0xFFFFFFFF, 0));
+    // pbFullColor (37152-byte rows), the quantiser's output (12384-byte rows), each
+    // rounded up to 2 MiB with 2 MiB of alignment beyond, its error rows and 1 MiB of
+    // small allocations: 12249 rows of 12384 pixels fit (1070893360 bytes), 12250 do not
+    // (1075087664). A picture at 8 bits holds its pixel buffer and the small allocations:
+    // 32640 rows of 32768 pixels.
+    EXPECT_TRUE(ImageSizeAcceptable(12384, 12249, 24, 0xFFFFFFFF, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(12384, 12250, 24, 0xFFFFFFFF, 0));
+    EXPECT_TRUE(ImageSizeAcceptable(32768, 32640, 8, 0xFFFFFFFF, 0));
+    EXPECT_FALSE(ImageSizeAcceptable(32768, 32641, 8, 0xFFFFFFFF, 0));
     // What the decoder keeps meanwhile counts too.
-    EXPECT_FALSE(ImageSizeAcceptable(32768, 32768, 8, 0xFFFFFFFF, 1));
+    EXPECT_TRUE(ImageSizeAcceptable(32768, 32640, 8, 0xFFFFFFFF, 1048576));
+    EXPECT_FALSE(ImageSizeAcceptable(32768, 32640, 8, 0xFFFFFFFF, 1048577));
     EXPECT_TRUE(ImageSizeAcceptable(1000, 1000, 24, 0xFFFFFFFF, IMG_MAX_LOAD_BYTES - ImageLoadBytes(1000, 1000, 24)));
     EXPECT_FALSE(ImageSizeAcceptable(1000, 1000, 24, 0xFFFFFFFF, IMG_MAX_LOAD_BYTES - ImageLoadBytes(1000, 1000, 24) + 1));
     EXPECT_FALSE(ImageSizeAcceptable(1, 1, 8, 0xFFFFFFFF, ~(uint64_t)0));

@@ -7,14 +7,33 @@
 
 #include <sys/mman.h>
 
+namespace {
+
+constexpr size_t CB_HUGE_PAGE = (size_t)2 << 20;
+
+uint64_t RoundToHugePages(uint64_t cb)
+{
+    return (cb + CB_HUGE_PAGE - 1) & ~(uint64_t)(CB_HUGE_PAGE - 1);
+}
+
+} // namespace
+
+// A large buffer is rounded up to whole huge pages, and the mapping that aligned_alloc
+// makes for it keeps up to one more (untouched) beyond its end.
+uint64_t PixelBufferBytes(uint64_t cb)
+{
+    if (cb < 2 * CB_HUGE_PAGE)
+        return cb ? cb : 1;
+    return RoundToHugePages(cb) + CB_HUGE_PAGE;
+}
+
 PBYTE AllocPixelBuffer(size_t cb, BOOL fZero)
 {
-    constexpr size_t CB_HUGE_PAGE = (size_t)2 << 20;
     if (cb < 2 * CB_HUGE_PAGE)
         return (PBYTE)(fZero ? calloc(1, cb ? cb : 1) : malloc(cb ? cb : 1));
     if (cb > SIZE_MAX - CB_HUGE_PAGE)
         return NULL;
-    size_t cbRounded = (cb + CB_HUGE_PAGE - 1) & ~(CB_HUGE_PAGE - 1);
+    size_t cbRounded = (size_t)RoundToHugePages(cb);
     void *pv = aligned_alloc(CB_HUGE_PAGE, cbRounded);
     if (!pv)
         return NULL;
@@ -60,10 +79,11 @@ const char *ImageFormatName(ULONG ulFormat)
 
 uint64_t ImageLoadBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 {
+    uint64_t cb8 = PixelBufferBytes(ImageBufferBytes(cx, cy, 8));
     if (cBitCount != 24)
-        return ImageBufferBytes(cx, cy, 8);
+        return cb8 + IMG_LOAD_FIXED_BYTES;
     uint64_t cbErrorRows = 2 * ((uint64_t)cx + 2) * 3 * sizeof(int32_t);
-    return 2 * ImageBufferBytes(cx, cy, 24) + ImageBufferBytes(cx, cy, 8) + cbErrorRows;
+    return 2 * PixelBufferBytes(ImageBufferBytes(cx, cy, 24)) + cb8 + cbErrorRows + IMG_LOAD_FIXED_BYTES;
 }
 
 BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile, uint64_t cbDecoder)

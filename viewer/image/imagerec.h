@@ -74,7 +74,8 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 // (refused with 1003 "Not enough memory." when it fails):
 //  - the memory the whole load holds at once (ImageLoadBytes, with what the decoder
 //    itself keeps while it fills pbBits) is at most IMG_MAX_LOAD_BYTES, 1 GiB: a
-//    true-colour picture of about 153 megapixels (12384 x 12384) or a gigapixel at 8 bits;
+//    true-colour picture of about 151 megapixels (12316 x 12316) or nearly a gigapixel
+//    at 8 bits (32768 x 32640);
 //  - and the pixel buffer (ImageBufferBytes) is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
 //    (4096) bytes for every byte of the file (cbFile). No coding of the three formats
 //    fills that much from real data: LZW gives at most 4096 pixels per 12-bit code
@@ -88,13 +89,18 @@ constexpr uint64_t IMG_FILL_ALLOWANCE_BYTES = (uint64_t)1 << 20;
 constexpr uint64_t IMG_MAX_BYTES_PER_FILE_BYTE = 4096;
 BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile, uint64_t cbDecoder);
 
-// The most the load of a picture holds at once in buffers of the picture's size, with
-// or without the palette manager: for 8 bits pbBits alone (the colour analysis works in
-// place); for 24 bits pbBits, pbFullColor (a copy, or the second buffer the JPEG
-// loader converts into) and, with the palette manager, the quantiser's 8-bit output and
-// its two error rows. The histogram (128 KiB), the record and the decoders' read buffers
-// are small and fixed; what a decoder keeps beyond them is its own (cbDecoder above).
+// The most the load of a picture holds at once, with or without the palette manager:
+// for 8 bits pbBits alone (the colour analysis works in place); for 24 bits pbBits,
+// pbFullColor (a copy, or the second buffer the JPEG loader converts into) and, with
+// the palette manager, the quantiser's 8-bit output and its two error rows; each
+// buffer as AllocPixelBuffer takes it, and IMG_LOAD_FIXED_BYTES for the histogram
+// (128 KiB), the record, the read buffers and other small allocations. What a decoder
+// keeps beyond them is its own (cbDecoder above).
+constexpr uint64_t IMG_LOAD_FIXED_BYTES = (uint64_t)1 << 20;
 uint64_t ImageLoadBytes(ULONG cx, ULONG cy, ULONG cBitCount);
+
+// The memory AllocPixelBuffer takes for a buffer of cb bytes.
+uint64_t PixelBufferBytes(uint64_t cb);
 
 // A pixel buffer of cb bytes (1 when cb is 0), zero-filled when fZero, or NULL. A buffer
 // of 4 MiB or more is aligned to 2 MiB and offered to the kernel for huge pages, so that

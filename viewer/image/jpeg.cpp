@@ -273,15 +273,19 @@ void JpegProgress(j_common_ptr pc)
         JpegErrorExit(IMG_CANCELLED);
 }
 
-// The coefficients the library keeps of the whole picture while it reads a file of
-// several scans, and still holds when pbBits is made: a 128-byte block per 8 x 8
+// Rows of samples the library works in while it decodes (sample rows of an MCU row
+// for each component, the upsampling and output rows), counted generously.
+constexpr uint64_t JPEG_WORK_ROWS = 64;
+
+// What the library holds while pbBits is made: its working rows, and for a file of
+// several scans the coefficients of the whole picture (a 128-byte block per 8 x 8
 // samples of each component, the blocks of a row and the rows rounded up to whole
-// sampling units. A file of one scan keeps only a few rows of blocks.
-uint64_t JpegCoefficientBytes(jpeg_decompress_struct *pd)
+// sampling units).
+uint64_t JpegLibraryBytes(jpeg_decompress_struct *pd)
 {
+    uint64_t cb = JPEG_WORK_ROWS * pd->image_width * (uint64_t)pd->num_components;
     if (!jpeg_has_multiple_scans(pd))
-        return 0;
-    uint64_t cb = 0;
+        return cb;
     for (int i = 0; i < pd->num_components; i++) {
         const jpeg_component_info *pc = &pd->comp_info[i];
         uint64_t h = (uint64_t)pc->h_samp_factor, v = (uint64_t)pc->v_samp_factor;
@@ -344,7 +348,7 @@ void DecodeJPEG(ImageRecord *pimg, PBYTE *ppbBGR)
     jpeg_read_header(&ps->dinfo, TRUE);
     JpegSelectOutput(ps);
     if (!ImageSizeAcceptable(ps->dinfo.image_width, ps->dinfo.image_height, ps->cComponents == 1 ? 8 : 24,
-                             pimg->cbFile, JpegCoefficientBytes(&ps->dinfo)))
+                             pimg->cbFile, JpegLibraryBytes(&ps->dinfo)))
         JpegErrorExit(MSG_NOT_ENOUGH_MEMORY);
 
     if (ps->iConvert == CONVERT_ROWS && jpeg_has_multiple_scans(&ps->dinfo))
