@@ -36,16 +36,11 @@ PAIRSTATS g_ast[KIND_COUNT];
 
 typedef std::vector<uint8_t> Bytes;
 
-void Put16(Bytes *pb, uint32_t ul)
+// Appends ul in cb bytes, least significant first (bytes beyond the fourth are 0).
+void PutLE(Bytes *pb, uint32_t ul, int cb)
 {
-    pb->push_back((uint8_t)ul);
-    pb->push_back((uint8_t)(ul >> 8));
-}
-
-void Put32(Bytes *pb, uint32_t ul)
-{
-    Put16(pb, ul & 0xFFFF);
-    Put16(pb, ul >> 16);
+    for (int i = 0; i < cb; i++)
+        pb->push_back(i < 4 ? (uint8_t)(ul >> (8 * i)) : 0);
 }
 
 // A Windows bitmap: file header, 40-byte information header, colour table, pixel data.
@@ -54,17 +49,15 @@ Bytes Bitmap(ULONG cBits, ULONG ulCompression, const Bytes &pixels)
     ULONG cTable = cBits <= 8 ? 1u << cBits : 0;
     ULONG offBits = 14 + 40 + 4 * cTable;
     Bytes b = {'B', 'M'};
-    Put32(&b, offBits + (ULONG)pixels.size());
-    Put32(&b, 0);
-    Put32(&b, offBits);
-    Put32(&b, 40);
-    Put32(&b, CX);
-    Put32(&b, CY);
-    Put16(&b, 1);
-    Put16(&b, cBits);
-    Put32(&b, ulCompression);
-    for (int i = 0; i < 5; i++)
-        Put32(&b, 0);
+    // File header: size, two reserved words, pixel offset; information header: its size,
+    // width, height, planes, bits, compression, then five fields left 0.
+    PutLE(&b, offBits + (ULONG)pixels.size(), 4);
+    PutLE(&b, 0, 4);
+    PutLE(&b, offBits, 4);
+    const uint32_t aulInfo[][2] = {{40, 4}, {CX, 4}, {CY, 4}, {1, 2}, {cBits, 2}, {ulCompression, 4}};
+    for (const auto &f : aulInfo)
+        PutLE(&b, f[0], (int)f[1]);
+    PutLE(&b, 0, 20);
     for (ULONG i = 0; i < cTable; i++) {
         b.push_back((uint8_t)i);
         b.push_back((uint8_t)(255 - i));
