@@ -127,6 +127,8 @@ struct Window {
   // indices (QImage::Format_Indexed8) shown through the palette's colours.
   HPAL realized = 0;
   ULONG realizedCount = 0;  // entries of it that have display slots
+  // presentation parameters set on the window (WinSetPresParam): id and bytes
+  std::vector<std::pair<ULONG, std::string>> presParams;
 };
 
 typedef std::shared_ptr<Window> WindowPtr;

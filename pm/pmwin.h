@@ -290,12 +290,6 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
 // Copies at most cchBufferMax - 1 characters and a NUL; returns the number copied.
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
-// Presentation parameters. PP_FONTNAMESIZE: the font of the window's text as "POINTS.FACE"
-// ("10.Courier"); a fixed-pitch face (Courier, Courier New, System VIO, System Monospaced, or one
-// the toolkit knows as fixed pitch) is the toolkit's fixed-pitch font at that size. FALSE for a
-// window that is gone, another parameter or a text not of that form.
-inline constexpr ULONG PP_FONTNAMESIZE = 1;
-BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
 ULONG WinQueryWindowULong(HWND hwnd, LONG index);
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul);
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
@@ -332,6 +326,27 @@ LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
 // Timers: WM_TIMER with the timer id to the window, on its thread (window thread only).
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
+
+// ---- presentation parameters ----------------------------------------------------------------------
+// Colours and the font of a window, seen by its children too unless they have their own; the font
+// is also the one text is drawn in on the window's surface. A colour is 4 bytes: 0x00RRGGBB, or a
+// value with the top byte 0xFF (such as 0xFFFFFFD6) that names a colour of the desktop's scheme
+// and is shown as the desktop's window background. The font is a text "POINTS.FACE" such as
+// "8.Courier" or "10.Helvetica.Bold" (".Bold", ".Italic" at the end); a fixed-pitch face
+// (Courier, Courier New, System VIO, System Monospaced, or one the toolkit knows as fixed pitch)
+// is the toolkit's fixed-pitch font at that size. WinSetPresParam is FALSE for a window that is
+// gone, a parameter not listed here or a font text not of that form.
+
+inline constexpr ULONG PP_FOREGROUNDCOLOR = 1;
+inline constexpr ULONG PP_BACKGROUNDCOLOR = 3;
+inline constexpr ULONG PP_FONTNAMESIZE = 15;
+inline constexpr ULONG QPF_NOINHERIT = 0x0001;  // WinQueryPresParam: the window's own only
+
+BOOL WinSetPresParam(HWND hwnd, ULONG idAttrType, ULONG cbAttrValueLen, PVOID pAttrValue);
+// The value of id1 (else of id2, when not 0) of the window or, without QPF_NOINHERIT, of the
+// nearest parent that has one: the bytes copied (at most cbBuf), 0 when none; *pulFoundId the id.
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulFoundId, ULONG cbBuf, PVOID pbBuf, ULONG fs);
+BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 
 // ---- dialogs --------------------------------------------------------------------------------------
 

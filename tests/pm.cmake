@@ -15,7 +15,8 @@ if(TARGET pm)
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/dos_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/slider_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/pm/combobox_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/pm/filedlg_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/filedlg_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/pm/presparam_test.cpp)
   target_include_directories(pm_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(pm_tests PRIVATE pm Qt6::Widgets GTest::gtest GTest::gtest_main)
   gtest_discover_tests(pm_tests TEST_PREFIX "pm." DISCOVERY_TIMEOUT 60
