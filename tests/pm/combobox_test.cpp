@@ -13,19 +13,8 @@ using pmtest::seen;
 
 namespace {
 
-class ComboBox : public ::testing::Test {
+class ComboBox : public pmtest::WithRecordWindow {
  protected:
-  void SetUp() override {
-    pmtest::start();
-    PmProcessPending();
-    hwnd = pmtest::makeRecordWindow(400, 300);
-    ASSERT_NE(hwnd, NULLHANDLE);
-    seen.clear();
-  }
-  void TearDown() override {
-    if (WinIsWindow(0, hwnd)) WinDestroyWindow(hwnd);
-    PmProcessPending();
-  }
   HWND make(ULONG style, ULONG id = 260) {
     HWND b = WinCreateWindow(hwnd, WC_COMBOBOX, nullptr, WS_VISIBLE | style, 10, 150, 200, 100, hwnd, HWND_TOP, id,
                              nullptr, nullptr);
@@ -47,7 +36,6 @@ class ComboBox : public ::testing::Test {
       if (SHORT1FROMMP(s.mp1) == id) out.push_back(SHORT2FROMMP(s.mp1));
     return out;
   }
-  HWND hwnd = 0;
 };
 
 TEST_F(ComboBox, DropDownListShowsTheChosenLine) {

@@ -1,6 +1,9 @@
 // pm_support.h: shared pieces of the window-layer tests -- the one-time start of the window
-// system, a recording window procedure, and a responder that records what it was asked.
+// system, a recording window procedure, a fixture with a recording window, and a responder that
+// records what it was asked.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -28,6 +31,24 @@ std::vector<Seen> seenOf(ULONG msg);
 
 // A registered class "pmtest.record" with RecordWP, and a visible top-level window of it.
 HWND makeRecordWindow(LONG cx = 300, LONG cy = 200);
+
+// A fixture with a visible recording window `hwnd` of 400 by 300 (destroyed afterwards) and no
+// messages recorded yet.
+class WithRecordWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start();
+    PmProcessPending();
+    hwnd = makeRecordWindow(400, 300);
+    ASSERT_NE(hwnd, NULLHANDLE);
+    seen.clear();
+  }
+  void TearDown() override {
+    if (WinIsWindow(0, hwnd)) WinDestroyWindow(hwnd);
+    PmProcessPending();
+  }
+  HWND hwnd = 0;
+};
 
 // What the recording responder was asked.
 struct Asked {

@@ -18,18 +18,8 @@ const DLGITEM kStatics[] = {
 const DLGTEMPLATE kStaticsDialog = {77, "Colours", 0, FCF_TITLEBAR | FCF_DLGBORDER, 100, 44, kStatics,
                                     PM_COUNT(kStatics)};
 
-class PresParam : public ::testing::Test {
+class PresParam : public pmtest::WithRecordWindow {
  protected:
-  void SetUp() override {
-    pmtest::start();
-    PmProcessPending();
-    hwnd = pmtest::makeRecordWindow(400, 300);
-    ASSERT_NE(hwnd, NULLHANDLE);
-  }
-  void TearDown() override {
-    if (WinIsWindow(0, hwnd)) WinDestroyWindow(hwnd);
-    PmProcessPending();
-  }
   static BOOL setFont(HWND w, const char* name) { return WinSetPresParam(w, PP_FONTNAMESIZE, (ULONG)strlen(name) + 1, (PVOID)name); }
   static BOOL setColour(HWND w, ULONG id, ULONG rgb) { return WinSetPresParam(w, id, sizeof rgb, &rgb); }
   // The extent of what text `s` leaves on a fresh surface: width and height of the dark pixels.
@@ -61,7 +51,6 @@ class PresParam : public ::testing::Test {
         if ((PmQueryWindowPel(w, x, y) & 0xff) < 100) return true;
     return false;
   }
-  HWND hwnd = 0;
 };
 
 TEST_F(PresParam, ACourierFontIsFixedPitchInTheSizeNamedAndInheritedBySurfaces) {

@@ -32,19 +32,8 @@ BOOL setArm(HWND s, SHORT increment) {
                                MPFROMSHORT(increment)));
 }
 
-class Slider : public ::testing::Test {
+class Slider : public pmtest::WithRecordWindow {
  protected:
-  void SetUp() override {
-    pmtest::start();
-    PmProcessPending();
-    hwnd = pmtest::makeRecordWindow(400, 200);
-    ASSERT_NE(hwnd, NULLHANDLE);
-    seen.clear();
-  }
-  void TearDown() override {
-    if (WinIsWindow(0, hwnd)) WinDestroyWindow(hwnd);
-    PmProcessPending();
-  }
   HWND make(USHORT increments, ULONG style = 0, ULONG id = 101) {
     SLDCDATA cd{sizeof(SLDCDATA), increments, 0, 0, 0};
     return WinCreateWindow(hwnd, WC_SLIDER, nullptr, WS_VISIBLE | style, 10, 20, 320, 60, hwnd, HWND_TOP, id, &cd,
@@ -57,7 +46,6 @@ class Slider : public ::testing::Test {
     MRESULT dim = WinSendMsg(s, SLM_QUERYSLIDERINFO, MPFROMSHORT(SMA_SHAFTDIMENSIONS), 0);
     return POINTL{(LONG)SHORT1FROMMR(tick), (LONG)SHORT2FROMMR(at) + SHORT2FROMMR(dim) / 2};
   }
-  HWND hwnd = 0;
 };
 
 TEST_F(Slider, ArmMovesByIncrementAndTellsTheOwnerWhenItMoved) {
