@@ -184,12 +184,10 @@ bool make_document(const Entry& e, const Options& options, Xapian::TermGenerator
     words->index_text(bytes);
   }
   doc->add_boolean_term(weir_unique_term(e.path));
-  doc->add_value(VALUE_NAME, e.name);
-  doc->add_value(VALUE_TYPE, type);
-  doc->add_value(VALUE_SIZE, std::to_string(st.st_size));
-  doc->add_value(VALUE_LINES, std::to_string(text ? weir_line_starts_of(bytes).size() : 0));
-  doc->add_value(VALUE_DATE, weir_date_of(static_cast<long long>(st.st_mtime)));
-  doc->add_value(VALUE_HEADLINE, weir_headline_of(base, type, bytes));
+  long lines = text ? static_cast<long>(weir_line_starts_of(bytes).size()) : 0;
+  doc->add_value(VALUE_HEADER, weir_header_value(WeirIndexedHeader{e.name, type, weir_date_of(st.st_mtime),
+                                                                   weir_headline_of(base, type, bytes),
+                                                                   static_cast<long>(st.st_size), lines, e.path}));
   doc->add_value(VALUE_STAMP, e.stamp);
   doc->add_value(VALUE_PATH, e.path);
   if (options.store_text) {
@@ -252,7 +250,9 @@ void index_files(Xapian::WritableDatabase& db, const std::vector<Entry>& files, 
       Xapian::Document doc;
       std::string why;
       if (make_document(e, options, &words, &doc, &why)) {
-        db.replace_document(weir_unique_term(e.path), doc);
+        // A file the index does not know has no document to replace.
+        if (present) db.replace_document(was->second.id, doc);
+        else db.add_document(doc);
         (present ? tally->updated : tally->added)++;
       } else {
         fprintf(stderr, "%sweir-index: skipping %s: %s\n", terminal ? "\r" : "", e.path.c_str(), why.c_str());

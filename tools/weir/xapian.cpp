@@ -121,12 +121,14 @@ Xapian::docid number_of(const std::string& id) {
   return i > 0 && i < id.size() && id[i] == ':' ? n : 0;
 }
 
-std::string id_of(const WeirXapian* x, Xapian::docid n, const Xapian::Document& doc) {
-  return std::to_string(n) + ":" + x->name + "/" + doc.get_value(VALUE_NAME);
+std::string id_of(const WeirXapian* x, Xapian::docid n, const WeirIndexedHeader& header) {
+  return std::to_string(n) + ":" + x->name + "/" + header.name;
 }
 
-// The document an id names, if it is one of this database's: true with it in *doc.
-bool document_of(const WeirXapian* x, const Xapian::Database& db, const std::string& id, Xapian::Document* doc) {
+// The document an id names, if it is one of this database's: true with it in *doc and its
+// header in *header.
+bool document_of(const WeirXapian* x, const Xapian::Database& db, const std::string& id, Xapian::Document* doc,
+                 WeirIndexedHeader* header) {
   Xapian::docid n = number_of(id);
   if (n == 0) return false;
   try {
@@ -134,7 +136,7 @@ bool document_of(const WeirXapian* x, const Xapian::Database& db, const std::str
   } catch (const Xapian::DocNotFoundError&) {
     return false;
   }
-  return id_of(x, n, *doc) == id;
+  return weir_header_of(doc->get_value(VALUE_HEADER), header) && id_of(x, n, *header) == id;
 }
 
 Xapian::Query parse(Xapian::QueryParser& parser, const char* words) {
@@ -174,10 +176,11 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
 }
 
 WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) {
-  Xapian::Document doc = m.get_document();
+  WeirIndexedHeader header = {};
+  if (!weir_header_of(m.get_collapse_key(), &header)) header.name = header.headline = "?";
   long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
-  return WeirHit{id_of(x, *m, doc), doc.get_value(VALUE_TYPE), doc.get_value(VALUE_HEADLINE), doc.get_value(VALUE_DATE),
-                 atol(doc.get_value(VALUE_SIZE).c_str()), atol(doc.get_value(VALUE_LINES).c_str()), std::max(score, 1L)};
+  return WeirHit{id_of(x, *m, header), header.type, header.headline, header.date, header.size, header.lines,
+                 std::max(score, 1L)};
 }
 
 void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const std::vector<std::string>& feedback,
@@ -186,14 +189,15 @@ void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const st
   found->used = words_used(*h, query);
   Xapian::RSet rset;
   Xapian::Document doc;
+  WeirIndexedHeader header;
   for (const std::string& id : feedback)
-    if (document_of(x, h->db, id, &doc)) rset.add_document(number_of(id));
+    if (document_of(x, h->db, id, &doc, &header)) rset.add_document(number_of(id));
   found->feedback = rset.size();
   Xapian::Enquire enquire(h->db);
   enquire.set_query(with_feedback(enquire, query, rset));
+  enquire.set_collapse_key(VALUE_HEADER);  // unique: it only brings each match's header along
   Xapian::MSet mset = enquire.get_mset(0, static_cast<Xapian::doccount>(weir_answer_limit(max_docs)), 0,
                                        rset.empty() ? nullptr : &rset);
-  mset.fetch();
   double best = mset.empty() ? 0 : mset.begin().get_weight();
   for (auto m = mset.begin(); m != mset.end(); ++m) found->hits.push_back(hit_of(x, m, best));
 }
@@ -255,17 +259,18 @@ bool read_whole_file(const std::string& path, std::string* bytes) {
 // 1 with the document filled, 0 when the id names none, -1 when its text cannot be had.
 int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, WeirDocument* out, std::string* trouble) {
   Xapian::Document doc;
-  if (!document_of(x, h.db, id, &doc)) return 0;
+  WeirIndexedHeader header;
+  if (!document_of(x, h.db, id, &doc, &header)) return 0;
   out->id = id;
   out->database = x->name;
-  out->name = doc.get_value(VALUE_NAME);
-  out->type = doc.get_value(VALUE_TYPE);
-  out->headline = doc.get_value(VALUE_HEADLINE);
-  out->date = doc.get_value(VALUE_DATE);
+  out->name = header.name;
+  out->type = header.type;
+  out->headline = header.headline;
+  out->date = header.date;
   out->bytes.clear();
   if (doc.get_value(VALUE_STORED) == "1") {
     out->bytes = doc.get_data();
-  } else if (!read_whole_file(doc.get_value(VALUE_PATH), &out->bytes)) {
+  } else if (!read_whole_file(header.path, &out->bytes)) {
     *trouble = "The text of " + id + " is not stored in the index and its file cannot be read";
     return -1;
   }
@@ -287,8 +292,9 @@ size_t xapian_describe(WeirXapian* x, std::vector<std::string>* headlines, size_
       [&](Handle* h) {
         headlines->clear();
         count = h->db.get_doccount();
+        WeirIndexedHeader header;
         for (auto p = h->db.postlist_begin(""); p != h->db.postlist_end("") && headlines->size() < most; ++p)
-          headlines->push_back(h->db.get_document(*p).get_value(VALUE_HEADLINE));
+          if (weir_header_of(h->db.get_document(*p).get_value(VALUE_HEADER), &header)) headlines->push_back(header.headline);
       },
       &trouble);
   return count;
@@ -376,6 +382,26 @@ std::string weir_unique_term(const std::string& path) {
   char hash[24];
   snprintf(hash, sizeof hash, "#%016zx", std::hash<std::string>{}(path));
   return term.substr(0, LONGEST_TERM - 17) + hash;
+}
+
+std::string weir_header_value(const WeirIndexedHeader& h) {
+  std::string value;
+  for (const std::string& field : {h.name, h.type, std::to_string(h.size), std::to_string(h.lines), h.date, h.headline, h.path})
+    value.append(field).push_back('\0');
+  return value;
+}
+
+bool weir_header_of(const std::string& value, WeirIndexedHeader* h) {
+  std::vector<std::string> fields;
+  size_t start = 0, end;
+  while ((end = value.find('\0', start)) != std::string::npos) {
+    fields.emplace_back(value, start, end - start);
+    start = end + 1;
+  }
+  if (fields.size() != 7 || start != value.size()) return false;
+  *h = WeirIndexedHeader{fields[0], fields[1], fields[4], fields[5], atol(fields[2].c_str()), atol(fields[3].c_str()),
+                         fields[6]};
+  return true;
 }
 
 bool weir_is_xapian_spec(const std::string& spec) {

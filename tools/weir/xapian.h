@@ -9,16 +9,25 @@
 
 // The value slots weir-index fills in every document.
 enum WeirValue {
-  VALUE_NAME = 0,   // the file's path below the directory it was indexed from
-  VALUE_TYPE,       // TEXT, WSRC, GIF, JPEG, BMP or BINARY
-  VALUE_SIZE,       // bytes, decimal
-  VALUE_LINES,      // lines of a text, decimal
-  VALUE_DATE,       // yyyymmdd
-  VALUE_HEADLINE,
-  VALUE_STAMP,      // "MTIME SIZE TEXT?": an unchanged stamp means an unchanged file
-  VALUE_PATH,       // the file's absolute path
-  VALUE_STORED,     // "1" when the document's data holds its whole content
+  VALUE_HEADER = 0,  // what a search answer's header shows of it (weir_header_value)
+  VALUE_STAMP,       // "MTIME SIZE [text]": an unchanged stamp means an unchanged file
+  VALUE_PATH,        // the file's absolute path
+  VALUE_STORED,      // "1" when the document's data holds its whole content
 };
+
+// What a document's header shows, kept in one value so that a search answer carries it: the
+// header value is the match's collapse key (unique, as it holds the path), which Xapian sends
+// with the match, where the values of each document would cost a round trip to its shard.
+struct WeirIndexedHeader {
+  std::string name;  // the file's path below the directory it was indexed from
+  std::string type, date, headline;
+  long size;
+  long lines;        // of a text; 0 otherwise
+  std::string path;  // absolute
+};
+std::string weir_header_value(const WeirIndexedHeader& header);
+// False when the value is not one (an index of another program).
+bool weir_header_of(const std::string& value, WeirIndexedHeader* header);
 
 // Metadata of an index: WEIR_INDEX_KEY is "1" in every index weir-index made; WEIR_STEM_KEY
 // names the stemming language ("none" for none).
