@@ -37,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int DOCUMENTS = 50000;
 constexpr int VOCABULARY = 20000;
-constexpr int LINES_PER_DOCUMENT = 12;
+constexpr int LINES_PER_DOCUMENT = 6;
 constexpr int WORDS_PER_LINE = 10;
 constexpr int QUERIES = 200;           // searched one after the other by one client, each round
 constexpr int CLIENTS = 64;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -83,17 +84,28 @@ std::vector<std::string> plain_files(const std::string& dir) {
   return names;
 }
 
+// The two shards are indexed at the same time, as two machines would.
 bool prepare_shards(KindedDatabase* db, const std::string& dir, const std::string& work) {
   std::vector<std::string> names = plain_files(dir);
+  std::string index[2];
+  int status[2] = {-1, -1};
+  std::vector<std::thread> builds;
+  for (int k = 0; k < 2; ++k) {
+    std::string files = work + "/shard" + std::to_string(k) + "-files";
+    index[k] = work + "/shard" + std::to_string(k);
+    std::filesystem::create_directories(files);
+    for (size_t i = static_cast<size_t>(k); i < names.size(); i += 2) {
+      std::error_code linked;
+      std::filesystem::create_hard_link(dir + "/" + names[i], files + "/" + names[i], linked);
+      if (linked) std::filesystem::copy_file(dir + "/" + names[i], files + "/" + names[i]);
+    }
+    builds.emplace_back([&status, &index, files, k] { status[k] = run_weir_index({"--store-text", index[k], files}); });
+  }
+  for (std::thread& t : builds) t.join();
   db->spec = "remote:";
   for (int k = 0; k < 2; ++k) {
-    std::string files = work + "/shard" + std::to_string(k) + "-files", index = work + "/shard" + std::to_string(k);
-    std::filesystem::create_directories(files);
-    for (size_t i = static_cast<size_t>(k); i < names.size(); i += 2)
-      std::filesystem::copy_file(dir + "/" + names[i], files + "/" + names[i],
-                                 std::filesystem::copy_options::overwrite_existing);
     ShardProcess shard = {};
-    if (run_weir_index({"--store-text", index, files}) != 0 || !start_shard(&shard, index)) return false;
+    if (status[k] != 0 || !start_shard(&shard, index[k])) return false;
     db->shards.push_back(shard);
     db->spec += (k == 0 ? "" : ",") + std::string("127.0.0.1:") + std::to_string(shard.port);
   }

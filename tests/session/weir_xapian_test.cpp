@@ -222,6 +222,21 @@ TEST_F(WeirXapian, WeirSeesWhatWeirIndexChangedWhileItRuns) {
   free_answer(servers);
 }
 
+TEST_F(WeirXapian, DocumentWhoseFileIsGoneAndWhoseTextIsNotStoredGetsADiagnostic) {
+  ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
+  start({"--db", "one=" + single.spec});
+  SearchResponseAPDU* found = client_search(&client, "mill", "one");
+  WAISDocumentHeader* mill = header_named(found, "Mill race");
+  ASSERT_NE(mill, nullptr);
+  remove((files + "/mill.txt").c_str());
+  SearchResponseAPDU* text = client_retrieve(&client, mill->DocumentID, 0, 10, "TEXT", "one");
+  EXPECT_EQ(info_of(text)->Text, nullptr);
+  EXPECT_NE(diagnostic_of(text).find("is not stored in the index and its file cannot be read"), std::string::npos)
+      << diagnostic_of(text);
+  free_answer(text);
+  free_answer(found);
+}
+
 struct IndexRun {
   const char* change;  // what is done to the files before the run
   const char* counts;  // the summary's counts
@@ -261,16 +276,21 @@ TEST_F(WeirXapian, WeirIndexReportsBadFilesAndIndexesTheRest) {
   write_file(files + "/wide.txt", "Wide\n" + std::string((1 << 20) + 1, 'w') + "\n");
   write_file(files + "/locked.txt", "Locked\n");
   chmod((files + "/locked.txt").c_str(), 0);
+  std::string outside = dir + "/outside.txt";
+  write_file(outside, "Outside\nNot below the indexed directory.\n");
+  ASSERT_EQ(symlink(outside.c_str(), (files + "/away.txt").c_str()), 0);
+  ASSERT_EQ(symlink((files + "/mill.txt").c_str(), (files + "/within.txt").c_str()), 0);
   bool root = geteuid() == 0;  // root reads it all the same
   std::string out;
   ASSERT_EQ(run_weir_index({dir + "/index", files}, &out), 0);
   EXPECT_NE(out.find("skipping " + files + "/binary.txt: binary content"), std::string::npos) << out;
   EXPECT_NE(out.find("skipping " + files + "/wide.txt: a line longer than"), std::string::npos) << out;
+  EXPECT_NE(out.find("skipping " + files + "/away.txt: a link that leads out of"), std::string::npos) << out;
   if (!root) {
     EXPECT_NE(out.find("skipping " + files + "/locked.txt: Permission denied"), std::string::npos) << out;
   }
-  std::string counts = root ? "11 files: 9 added, 0 updated, 0 unchanged, 0 removed, 2 skipped"
-                            : "11 files: 8 added, 0 updated, 0 unchanged, 0 removed, 3 skipped";
+  std::string counts = root ? "12 files: 10 added, 0 updated, 0 unchanged, 0 removed, 2 skipped"
+                            : "12 files: 9 added, 0 updated, 0 unchanged, 0 removed, 3 skipped";
   EXPECT_NE(out.find(counts), std::string::npos) << out;
 }
 

@@ -117,6 +117,11 @@ bool walk(const std::string& dir, const std::string& index_dir, const Options& o
       if (it->is_directory(ec)) it.disable_recursion_pending();
       continue;
     }
+    // A link is followed only to a file inside the directory's tree, as weir serves a directory.
+    if (it->is_symlink(ec) && !is_below(fs::weakly_canonical(it->path(), ec).string(), dir)) {
+      fprintf(stderr, "weir-index: skipping %s: a link that leads out of %s\n", path.c_str(), dir.c_str());
+      continue;
+    }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !seen->insert(path).second) continue;
     out->push_back(Entry{path, fs::relative(it->path(), dir, ec).generic_string(), stamp_of(st, options.store_text)});

@@ -177,7 +177,8 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
 
 WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) {
   WeirIndexedHeader header = {};
-  if (!weir_header_of(m.get_collapse_key(), &header)) header.name = header.headline = "?";
+  std::string value = x->shards.empty() ? m.get_document().get_value(VALUE_HEADER) : m.get_collapse_key();
+  if (!weir_header_of(value, &header)) header.name = header.headline = "?";
   long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
   return WeirHit{id_of(x, *m, header), header.type, header.headline, header.date, header.size, header.lines,
                  std::max(score, 1L)};
@@ -195,7 +196,10 @@ void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const st
   found->feedback = rset.size();
   Xapian::Enquire enquire(h->db);
   enquire.set_query(with_feedback(enquire, query, rset));
-  enquire.set_collapse_key(VALUE_HEADER);  // unique: it only brings each match's header along
+  // From shards, each match brings its header along as its collapse key (which is unique, so
+  // nothing is collapsed); a local index reads the headers of the matches listed, which costs
+  // less than reading the key of every document the match looks at.
+  if (!x->shards.empty()) enquire.set_collapse_key(VALUE_HEADER);
   Xapian::MSet mset = enquire.get_mset(0, static_cast<Xapian::doccount>(weir_answer_limit(max_docs)), 0,
                                        rset.empty() ? nullptr : &rset);
   double best = mset.empty() ? 0 : mset.begin().get_weight();

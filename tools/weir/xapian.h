@@ -15,9 +15,9 @@ enum WeirValue {
   VALUE_STORED,      // "1" when the document's data holds its whole content
 };
 
-// What a document's header shows, kept in one value so that a search answer carries it: the
-// header value is the match's collapse key (unique, as it holds the path), which Xapian sends
-// with the match, where the values of each document would cost a round trip to its shard.
+// What a document's header shows, kept in one value so that an answer from shards carries it:
+// there the header value is the match's collapse key (unique, as it holds the path), which
+// Xapian sends with the match, where reading each document would cost a round trip.
 struct WeirIndexedHeader {
   std::string name;  // the file's path below the directory it was indexed from
   std::string type, date, headline;
