@@ -148,12 +148,13 @@ Xapian::Query parse(Xapian::QueryParser& parser, const char* words) {
   }
 }
 
-// The seed words that occur in the database, as the client wrote them, each once.
-std::string words_used(const Handle& h, const Xapian::Query& query) {
+// The seed words that occur in the database, as the client wrote them, each once. The match
+// has counted every term of its query (so shards are not asked again).
+std::string words_used(const Handle& h, const Xapian::Query& query, const Xapian::MSet& mset) {
   std::vector<std::string> seen;
   std::string used;
   for (auto t = query.get_terms_begin(); t != query.get_terms_end(); ++t) {
-    if (std::find(seen.begin(), seen.end(), *t) != seen.end() || !h.db.term_exists(*t)) continue;
+    if (std::find(seen.begin(), seen.end(), *t) != seen.end() || mset.get_termfreq(*t) == 0) continue;
     seen.push_back(*t);
     auto u = h.parser.unstem_begin(*t);
     std::string word = u != h.parser.unstem_end(*t) ? *u : (*t)[0] == 'Z' ? (*t).substr(1) : *t;
@@ -187,7 +188,6 @@ WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) 
 void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const std::vector<std::string>& feedback,
                 long max_docs, WeirFound* found) {
   Xapian::Query query = parse(h->parser, seed_words);
-  found->used = words_used(*h, query);
   Xapian::RSet rset;
   Xapian::Document doc;
   WeirIndexedHeader header;
@@ -202,6 +202,7 @@ void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const st
   if (!x->shards.empty()) enquire.set_collapse_key(VALUE_HEADER);
   Xapian::MSet mset = enquire.get_mset(0, static_cast<Xapian::doccount>(weir_answer_limit(max_docs)), 0,
                                        rset.empty() ? nullptr : &rset);
+  found->used = words_used(*h, query, mset);
   double best = mset.empty() ? 0 : mset.begin().get_weight();
   for (auto m = mset.begin(); m != mset.end(); ++m) found->hits.push_back(hit_of(x, m, best));
 }
