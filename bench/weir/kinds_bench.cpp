@@ -27,6 +27,7 @@
 
 #include "ir/cutil.h"
 #include "ir/ui.h"
+#include "bench/pairs.h"
 #include "ir/wmessage.h"
 #include "tests/session/kinds.h"
 #include "tests/session/support.h"
@@ -42,8 +43,8 @@ constexpr int WORDS_PER_LINE = 10;
 constexpr int QUERIES = 200;           // searched one after the other by one client, each round
 constexpr int CLIENTS = 64;
 constexpr int QUERIES_PER_CLIENT = 10;  // each of the 64 clients, each round
-constexpr int START_ROUNDS = 3;
-constexpr int SEARCH_ROUNDS = 3;
+constexpr int START_ROUNDS = 4;
+constexpr int SEARCH_ROUNDS = 5;
 constexpr int KINDS = 3;
 constexpr int RECEIVE_SECONDS = 20;     // a reply that takes longer fails the benchmark
 
@@ -200,22 +201,27 @@ bool start_kind(int k) {
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  return bench_pairs::quantile(v, 0.5);
 }
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+  return bench_pairs::quantile(v, p);
 }
 
-// The median of the rounds' ratios a[i] / b[i] and their lowest and highest, as counters.
-void ratio_counters(benchmark::State& state, const std::string& name, const std::vector<double>& a,
-                    const std::vector<double>& b) {
+// The ratios a[i] / b[i] of the rounds: their median, 10th and 90th percentiles as counters,
+// and kept for the summary printed at the end.
+std::vector<std::pair<std::string, std::vector<double>>> ratios;
+
+void ratio_counters(benchmark::State& state, const std::string& name, const std::string& label,
+                    const std::vector<double>& a, const std::vector<double>& b) {
   std::vector<double> r;
   for (size_t i = 0; i < a.size(); ++i) r.push_back(a[i] / b[i]);
-  state.counters[name] = median(r);
-  state.counters[name + "_lo"] = *std::min_element(r.begin(), r.end());
-  state.counters[name + "_hi"] = *std::max_element(r.begin(), r.end());
+  bench_pairs::Summary s = bench_pairs::summarize(r);
+  state.counters[name] = s.median;
+  state.counters[name + "_lo"] = s.low;
+  state.counters[name + "_hi"] = s.high;
+  ratios.push_back({label, r});
 }
 
 void BM_IndexBuild(benchmark::State& state) {
@@ -254,8 +260,8 @@ void BM_StartUp(benchmark::State& state) {
     }
   }
   for (int k = 0; k < KINDS; ++k) state.counters[std::string(weir_kind_name(ORDER[k])) + "_s"] = median(took[k]);
-  ratio_counters(state, "xapian/memory", took[1], took[0]);
-  ratio_counters(state, "remote/memory", took[2], took[0]);
+  ratio_counters(state, "xapian/memory", "start-up time xapian/memory", took[1], took[0]);
+  ratio_counters(state, "remote/memory", "start-up time remote/memory", took[2], took[0]);
 }
 
 // QUERIES searches on one connection; each one's seconds appended to `latency`. The batch's
@@ -327,10 +333,10 @@ void BM_Search(benchmark::State& state) {
     state.counters[kind + "_1c/s"] = median(rate1[k]);
     state.counters[kind + "_64c/s"] = median(rate64[k]);
   }
-  ratio_counters(state, "xapian/memory_1c", rate1[1], rate1[0]);
-  ratio_counters(state, "remote/memory_1c", rate1[2], rate1[0]);
-  ratio_counters(state, "xapian/memory_64c", rate64[1], rate64[0]);
-  ratio_counters(state, "remote/memory_64c", rate64[2], rate64[0]);
+  ratio_counters(state, "xapian/memory_1c", "searches/s, 1 client, xapian/memory", rate1[1], rate1[0]);
+  ratio_counters(state, "remote/memory_1c", "searches/s, 1 client, remote/memory", rate1[2], rate1[0]);
+  ratio_counters(state, "xapian/memory_64c", "searches/s, 64 clients, xapian/memory", rate64[1], rate64[0]);
+  ratio_counters(state, "remote/memory_64c", "searches/s, 64 clients, remote/memory", rate64[2], rate64[0]);
 }
 
 BENCHMARK(BM_IndexBuild)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -350,6 +356,8 @@ int main(int argc, char** argv) {
   // The searches need the three servers running; the start-up benchmark starts its own.
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  for (const auto& [label, r] : ratios) bench_pairs::print(label.c_str(), r);
+  printf("goals: a xapian: weir starts in under a second; it searches at least half as fast as the in-memory index\n");
   for (int k = 0; k < KINDS; ++k) {
     stop_weir(&setup.weir[k]);
     release_database(&setup.db[k]);
