@@ -6,11 +6,11 @@
 #include <atomic>
 #include <string>
 
-#include "tests/bmp/bmp_support.h"
+#include "tests/image/imagetest.h"
 #include "viewer/image/loader.h"
 #include "viewer/image/messages.h"
 
-using namespace bmptest;
+using namespace imagetest;
 
 namespace {
 

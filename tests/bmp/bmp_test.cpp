@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/bmp/bmp_support.h"
+#include "tests/image/imagetest.h"
 #include "viewer/image/messages.h"
 
-using namespace bmptest;
+using namespace imagetest;
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_P(BitmapArray, FirstElementIsReadWithItsFormat)
     Bytes file = c.fColor ? MakeColorArray(c.pszType, Info1x(4, 2, 4), ColorTable(16, 3), Bytes(8, 0xFF),
                                            kFourBitPixels)
                           : MakeArray(c.pszType, Info1x(4, 2, 4), ColorTable(16, 3), kFourBitPixels);
-    ImagePtr p = DecodeBytes(file);
+    ImagePtr p = DecodeBytes(ReadBMP, file);
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->ulFormat, c.ulFormat);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Elements, BitmapArray,
 TEST(BitmapArray, ElementWithA2xHeader)
 {
     Bytes file = MakeArray("BM", Info2x(40, 4, 2, 4, 0), ColorTable(16, 4), kFourBitPixels);
-    ImagePtr p = DecodeBytes(file);
+    ImagePtr p = DecodeBytes(ReadBMP, file);
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(Row(p.get(), 1), (Bytes{5, 6, 7, 8}));
@@ -109,7 +109,7 @@ TEST(BitmapLayout, Os2FourBitsWidthFive)
     // 16 three-byte colours; 4-bit rows of 5 pixels take 4 bytes in the file and 8 in the
     // record, the padding pixels taken from the file's row as well.
     Bytes pixels = {0x12, 0x34, 0x5A, 0xBC, 0xFE, 0xDC, 0xBA, 0x98};
-    ImagePtr p = DecodeBytes(MakeBitmap(Info1x(5, 2, 4), ColorTable(16, 3), pixels));
+    ImagePtr p = DecodeBytes(ReadBMP, MakeBitmap(Info1x(5, 2, 4), ColorTable(16, 3), pixels));
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->bmi.hdr.cBitCount, 8);
@@ -128,7 +128,7 @@ TEST(BitmapLayout, OneBitPixelsMostSignificantFirst)
 {
     // Width 10: 4 bytes per file row, 12 bytes per record row.
     Bytes pixels = {0xA5, 0xC0, 0xFF, 0xFF, 0x0F, 0x3F, 0x00, 0x00};
-    ImagePtr p = DecodeBytes(MakeBitmap(Info2x(40, 10, 2, 1, 0), ColorTable(2, 4), pixels));
+    ImagePtr p = DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, 10, 2, 1, 0), ColorTable(2, 4), pixels));
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(Row(p.get(), 0), (Bytes{1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0}));
@@ -138,10 +138,10 @@ TEST(BitmapLayout, OneBitPixelsMostSignificantFirst)
 TEST(BitmapLayout, WindowsAndOs2HeadersOfEightBitsLoadAlike)
 {
     Bytes pixels = {9, 8, 7, 0, 1, 2, 3, 0};
-    ImagePtr pWin = DecodeBytes(MakeBitmap(Info2x(40, 3, 2, 8, 0), ColorTable(256, 4), pixels));
-    ImagePtr pOs2 = DecodeBytes(MakeBitmap(Info2x(64, 3, 2, 8, 0), ColorTable(256, 4), pixels));
+    ImagePtr pWin = DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, 3, 2, 8, 0), ColorTable(256, 4), pixels));
+    ImagePtr pOs2 = DecodeBytes(ReadBMP, MakeBitmap(Info2x(64, 3, 2, 8, 0), ColorTable(256, 4), pixels));
     // A header longer than 64 bytes: the rest is skipped and the table follows it.
-    ImagePtr pLong = DecodeBytes(MakeBitmap(Info2x(100, 3, 2, 8, 0), ColorTable(256, 4), pixels));
+    ImagePtr pLong = DecodeBytes(ReadBMP, MakeBitmap(Info2x(100, 3, 2, 8, 0), ColorTable(256, 4), pixels));
     for (const ImagePtr *pp : {&pWin, &pOs2, &pLong}) {
         const ImageRecord *p = pp->get();
         ASSERT_TRUE(p && p->pbBits);
@@ -155,7 +155,7 @@ TEST(BitmapLayout, WindowsAndOs2HeadersOfEightBitsLoadAlike)
 TEST(BitmapLayout, TwentyFourBitsKeepBlueGreenRed)
 {
     Bytes pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-    ImagePtr p = DecodeBytes(MakeBitmap(Info1x(2, 2, 24), {}, pixels));
+    ImagePtr p = DecodeBytes(ReadBMP, MakeBitmap(Info1x(2, 2, 24), {}, pixels));
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->bmi.hdr.cBitCount, 24);
@@ -165,7 +165,7 @@ TEST(BitmapLayout, TwentyFourBitsKeepBlueGreenRed)
 TEST(ColorTable, FourByteEntriesAreKeptAsRead)
 {
     Bytes table = {10, 20, 30, 1, 40, 50, 60, 0};
-    ImagePtr p = DecodeBytes(MakeBitmap(Info2x(40, 1, 1, 1, 0), table, {0x80, 0, 0, 0}));
+    ImagePtr p = DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, 1, 1, 1, 0), table, {0x80, 0, 0, 0}));
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->bmi.argbColor[0].bBlue, 10);
     EXPECT_EQ(p->bmi.argbColor[0].fcOptions, 1);
@@ -177,7 +177,7 @@ TEST(ColorTable, ColorsUsedCountEndsTheTable)
 {
     Bytes table = ColorTable(4, 4);
     Append(&table, Bytes(16, 0x77));   // a gap before the pixels, not colours
-    ImagePtr p = DecodeBytes(MakeBitmap(Info2x(40, 4, 1, 8, 0, 4), table, {0, 1, 2, 4}));
+    ImagePtr p = DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, 4, 1, 8, 0, 4), table, {0, 1, 2, 4}));
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->bmi.argbColor[3].bRed, 3 * 7 + 3);
@@ -198,10 +198,10 @@ TEST(ColorTable, ShortTableOfARealFile)
         uint32_t c = (i * 7 + i / 13) % 16;
         rgb.insert(rgb.end(), {(uint8_t)(c * 16), (uint8_t)(250 - c * 9), (uint8_t)(c * 5)});
     }
-    ASSERT_TRUE(WritePPM(dir + "/in.ppm", 13, 5, rgb));
+    ASSERT_TRUE(WritePNM(dir + "/in.ppm", PNMIMAGE{13, 5, 3, rgb}));
     for (const char *pszLayout : {"-windows", "-os2"}) {
         SCOPED_TRACE(pszLayout);
-        ASSERT_TRUE(RunTool(std::string("ppmtobmp -quiet -bpp 8 ") + pszLayout + " " + dir + "/in.ppm > " + dir +
+        ASSERT_TRUE(RunShell(std::string("ppmtobmp -quiet -bpp 8 ") + pszLayout + " " + dir + "/in.ppm > " + dir +
                             "/full.bmp"));
         Bytes full = ReadFileBytes(dir + "/full.bmp");
         uint32_t cbInfo = full[14], cbEntry = cbInfo == 12 ? 3 : 4;
@@ -216,11 +216,11 @@ TEST(ColorTable, ShortTableOfARealFile)
         ASSERT_LT(cut.size(), offTable + 256 * cbEntry);
         ASSERT_TRUE(WriteFileBytes(dir + "/cut.bmp", cut));
 
-        ImagePtr p = DecodeFile(dir + "/cut.bmp");
+        ImagePtr p = DecodeFile(ReadBMP, dir + "/cut.bmp");
         ASSERT_TRUE(p && p->pbBits);
         EXPECT_EQ(p->ulError, 0u);
-        ASSERT_TRUE(RunTool("bmptopnm -quiet " + dir + "/full.bmp | ppmtoppm -quiet > " + dir + "/ref.ppm"));
-        EXPECT_EQ(CompareWithReference(p.get(), ReadPNM(dir + "/ref.ppm")), "");
+        ASSERT_TRUE(RunShell("bmptopnm -quiet " + dir + "/full.bmp | ppmtoppm -quiet > " + dir + "/ref.ppm"));
+        EXPECT_EQ(CompareWithReference(p.get(), ReadRGB(dir + "/ref.ppm")), "");
         EXPECT_EQ(p->bmi.argbColor[16].bRed, 0);   // entries not in the file stay black
     }
 }
@@ -231,7 +231,7 @@ ImagePtr DecodeRLE(uint32_t cx, uint32_t cy, uint32_t cBits, uint32_t ulComp, co
                    PFNPROGRESS pfn = nullptr)
 {
     Bytes table = cBits == 24 ? Bytes() : ColorTable(1u << cBits, 4);
-    return DecodeBytes(MakeBitmap(Info2x(40, cx, cy, cBits, ulComp), table, data), pfn);
+    return DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, cx, cy, cBits, ulComp), table, data), pfn);
 }
 
 TEST(RunLength, Rle8RunEndOfLineEndOfBitmap)
@@ -470,7 +470,7 @@ TEST(RunLength, RandomDataEqualsThePixelByPixelReference)
         Bytes table = ColorTable(f4 ? 16 : 256, 4);
         Bytes file = MakeBitmap(Info2x(40, cx, cy, f4 ? 4 : 8, f4 ? 2 : 1), table, data);
         for (ULONG cbBuffer : {64u, 100u, 32768u}) {
-            ImagePtr p = DecodeBytes(file, nullptr, cbBuffer);
+            ImagePtr p = DecodeBytes(ReadBMP, file, nullptr, cbBuffer);
             ASSERT_TRUE(p && p->pbBits) << iCase;
             ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
             ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
@@ -488,7 +488,7 @@ ImagePtr DecodeFax(uint32_t cx, uint32_t cy, const std::string &bits, PFNPROGRES
     for (size_t i = 0; i < bits.size(); i++)
         if (bits[i] == '1')
             data[i / 8] |= (uint8_t)(0x80 >> (i % 8));
-    return DecodeBytes(MakeBitmap(Info2x(40, cx, cy, 1, 3), {}, data), pfn);
+    return DecodeBytes(ReadBMP, MakeBitmap(Info2x(40, cx, cy, 1, 3), {}, data), pfn);
 }
 
 const std::string EOL = "000000000001";
@@ -537,7 +537,7 @@ TEST(Huffman, LongRunsUseSharedMakeUpCodes)
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     for (ULONG x = 0; x < 4400; x++)
-        ASSERT_EQ(*PixelAt(p.get(), x, 0), x == 4360 || x == 4361 ? 1 : 0) << x;
+        ASSERT_EQ(*PixelInMemory(p.get(), x, 0), x == 4360 || x == 4361 ? 1 : 0) << x;
 }
 
 // Failures ---------------------------------------------------------------------------
@@ -572,7 +572,7 @@ class BitmapFailure : public testing::TestWithParam<FailureCase> {};
 TEST_P(BitmapFailure, GivesItsId)
 {
     const FailureCase &c = GetParam();
-    ImagePtr p = DecodeBytes(c.file);
+    ImagePtr p = DecodeBytes(ReadBMP, c.file);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->ulError, c.ulError);
     EXPECT_EQ(p->pbBits != nullptr, c.fPixels);
@@ -653,7 +653,7 @@ TEST(BitmapFailure, ReadErrorGives1006)
 TEST(BitmapFailure, ShortPixelDataKeepsTheRowsRead)
 {
     Bytes file = MakeBitmap(Info1x(4, 3, 4), ColorTable(16, 3), {0x12, 0x34, 0, 0, 0x56});
-    ImagePtr p = DecodeBytes(file);
+    ImagePtr p = DecodeBytes(ReadBMP, file);
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, (ULONG)MSG_UNEXPECTED_EOF);
     EXPECT_EQ(Row(p.get(), 0), (Bytes{1, 2, 3, 4}));
@@ -668,7 +668,7 @@ TEST(Progress, UncompressedEightBitsReadInSixteenthsOf4096)
     // 100000 bytes of pixel data: 100000 / 16 = 6250, rounded up to 8192.
     Bytes file = EightBit(1000, 100);
     ResetProgress();
-    ImagePtr p = DecodeBytes(file, RecordProgress);
+    ImagePtr p = DecodeBytes(ReadBMP, file, RecordProgress);
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     std::vector<PROGRESSCALL> expected;
@@ -683,7 +683,7 @@ TEST(Progress, TwentyFourBitsSmallerThanOneChunk)
 {
     Bytes file = MakeBitmap(Info1x(10, 10, 24), {}, Bytes(320, 1));
     ResetProgress();
-    ImagePtr p = DecodeBytes(file, RecordProgress);
+    ImagePtr p = DecodeBytes(ReadBMP, file, RecordProgress);
     ASSERT_TRUE(p);
     EXPECT_EQ(g_calls, (std::vector<PROGRESSCALL>{{320, 320, MSG_PROGRESS_READING}}));
 }
@@ -711,7 +711,7 @@ TEST(Progress, RowsReportedEverySixteenth)
     for (const Case &c : aCases) {
         SCOPED_TRACE(c.pszName);
         ResetProgress();
-        ImagePtr p = DecodeBytes(c.file, RecordProgress);
+        ImagePtr p = DecodeBytes(ReadBMP, c.file, RecordProgress);
         ASSERT_TRUE(p && p->pbBits);
         EXPECT_EQ(p->ulError, 0u);
         EXPECT_EQ(g_calls, c.expected);
@@ -743,11 +743,11 @@ TEST(Progress, CancelGives9000AndStops)
     for (const Case &c : aCases) {
         SCOPED_TRACE(c.pszName);
         ResetProgress(1);
-        ImagePtr p = DecodeBytes(c.file, RecordProgress);
+        ImagePtr p = DecodeBytes(ReadBMP, c.file, RecordProgress);
         ASSERT_TRUE(p && p->pbBits);
         EXPECT_EQ(p->ulError, IMG_CANCELLED);
         EXPECT_EQ(g_calls.size(), 1u);
-        EXPECT_EQ(*PixelAt(p.get(), 0, c.yUnwritten) + *PixelAt(p.get(), 3, c.yUnwritten), 0);
+        EXPECT_EQ(*PixelInMemory(p.get(), 0, c.yUnwritten) + *PixelInMemory(p.get(), 3, c.yUnwritten), 0);
     }
 }
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/bmp/bmp_support.h"
+#include "tests/image/imagetest.h"
 #include "viewer/image/messages.h"
 
-using namespace bmptest;
+using namespace imagetest;
 
 namespace {
 
@@ -104,8 +104,8 @@ TEST_P(ToolMadeBitmap, PixelsEqualTheIndependentDecoders)
     const std::string &dir = scratch.str;
     ASSERT_FALSE(dir.empty());
     std::string in = dir + "/in.ppm", out = dir + "/out.bmp";
-    ASSERT_TRUE(WritePPM(in, CX, CY, MakePicture(c.pic)));
-    ASSERT_TRUE(RunTool(Replace(Replace(c.pszCommand, "IN", in), "OUT", out))) << c.pszCommand;
+    ASSERT_TRUE(WritePNM(in, PNMIMAGE{CX, CY, 3, MakePicture(c.pic)}));
+    ASSERT_TRUE(RunShell(Replace(Replace(c.pszCommand, "IN", in), "OUT", out))) << c.pszCommand;
 
     Bytes file = ReadFileBytes(out);
     ASSERT_GE(file.size(), 30u);
@@ -115,7 +115,7 @@ TEST_P(ToolMadeBitmap, PixelsEqualTheIndependentDecoders)
         ASSERT_EQ(Get32(file, 30), c.ulCompression);
     }
 
-    ImagePtr p = DecodeFile(out);
+    ImagePtr p = DecodeFile(ReadBMP, out);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->ulFormat, (ULONG)FORMAT_BITMAP);
@@ -123,13 +123,13 @@ TEST_P(ToolMadeBitmap, PixelsEqualTheIndependentDecoders)
     EXPECT_EQ(p->bmi.hdr.cbFix, 64u);
 
     if (c.fNetpbmReads) {
-        ASSERT_TRUE(RunTool("bmptopnm -quiet " + out + " | ppmtoppm -quiet > " + dir + "/netpbm.ppm"));
-        PNMIMAGE netpbm = ReadPNM(dir + "/netpbm.ppm");
+        ASSERT_TRUE(RunShell("bmptopnm -quiet " + out + " | ppmtoppm -quiet > " + dir + "/netpbm.ppm"));
+        PNMIMAGE netpbm = ReadRGB(dir + "/netpbm.ppm");
         EXPECT_EQ(CompareWithReference(p.get(), netpbm), "") << "against bmptopnm";
     }
 
-    ASSERT_TRUE(RunTool("convert " + out + " -depth 8 PPM:" + dir + "/magick.ppm"));
-    PNMIMAGE magick = ReadPNM(dir + "/magick.ppm");
+    ASSERT_TRUE(RunShell("convert " + out + " -depth 8 PPM:" + dir + "/magick.ppm"));
+    PNMIMAGE magick = ReadRGB(dir + "/magick.ppm");
     EXPECT_EQ(CompareWithReference(p.get(), magick), "") << "against ImageMagick";
 }
 
@@ -141,15 +141,15 @@ TEST(ToolMadeBitmap, ProgressAndBufferSizeDoNotChangeThePixels)
 {
     ScratchDir scratch;
     const std::string &dir = scratch.str;
-    ASSERT_TRUE(WritePPM(dir + "/runs.ppm", CX, CY, MakePicture(RUNS)));
-    ASSERT_TRUE(WritePPM(dir + "/sixteen.ppm", CX, CY, MakePicture(SIXTEEN_COLORS)));
-    ASSERT_TRUE(RunTool("convert " + dir + "/runs.ppm -type Palette -compress RLE BMP3:" + dir + "/rle.bmp"));
-    ASSERT_TRUE(RunTool("ppmtobmp -quiet -os2 -bpp 4 " + dir + "/sixteen.ppm > " + dir + "/four.bmp"));
+    ASSERT_TRUE(WritePNM(dir + "/runs.ppm", PNMIMAGE{CX, CY, 3, MakePicture(RUNS)}));
+    ASSERT_TRUE(WritePNM(dir + "/sixteen.ppm", PNMIMAGE{CX, CY, 3, MakePicture(SIXTEEN_COLORS)}));
+    ASSERT_TRUE(RunShell("convert " + dir + "/runs.ppm -type Palette -compress RLE BMP3:" + dir + "/rle.bmp"));
+    ASSERT_TRUE(RunShell("ppmtobmp -quiet -os2 -bpp 4 " + dir + "/sixteen.ppm > " + dir + "/four.bmp"));
     for (const char *pszName : {"/rle.bmp", "/four.bmp"}) {
         Bytes file = ReadFileBytes(dir + pszName);
-        ImagePtr pPlain = DecodeBytes(file);
+        ImagePtr pPlain = DecodeBytes(ReadBMP, file);
         ResetProgress();
-        ImagePtr pSmall = DecodeBytes(file, RecordProgress, 3);
+        ImagePtr pSmall = DecodeBytes(ReadBMP, file, RecordProgress, 3);
         ASSERT_TRUE(pPlain && pSmall);
         EXPECT_EQ(pPlain->ulError, 0u);
         EXPECT_EQ(pSmall->ulError, 0u);
@@ -213,10 +213,10 @@ TEST_P(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
     ScratchDir scratch;
     const std::string &dir = scratch.str;
     ASSERT_TRUE(WriteFileBytes(dir + "/page.pbm", MakeFaxPage(cx, cy)));
-    ASSERT_TRUE(RunTool(std::string("pbmtog3 -quiet -nofixedwidth ") + GetParam() + " " + dir + "/page.pbm > " + dir +
+    ASSERT_TRUE(RunShell(std::string("pbmtog3 -quiet -nofixedwidth ") + GetParam() + " " + dir + "/page.pbm > " + dir +
                         "/page.g3"));
-    ASSERT_TRUE(RunTool("g3topbm -quiet " + dir + "/page.g3 > " + dir + "/ref.pbm"));
-    PNMIMAGE ref = ReadPNM(dir + "/ref.pbm");
+    ASSERT_TRUE(RunShell("g3topbm -quiet " + dir + "/page.g3 > " + dir + "/ref.pbm"));
+    PNMIMAGE ref = ReadRGB(dir + "/ref.pbm");
     ASSERT_EQ(ref.cx, cx);
     ASSERT_EQ(ref.cy, cy);
 
@@ -232,7 +232,7 @@ TEST_P(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
     Bytes file = MakeBitmap(Info2x(64, cx, cy, 1, 3), {}, bits.ToBytes());
 
     ResetProgress();
-    ImagePtr p = DecodeBytes(file, RecordProgress);
+    ImagePtr p = DecodeBytes(ReadBMP, file, RecordProgress);
     ASSERT_TRUE(p && p->pbBits);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->bmi.hdr.cBitCount, 8);
@@ -242,13 +242,11 @@ TEST_P(HuffmanBitmap, FaxDataFromPbmtog3EqualsG3topbm)
     EXPECT_EQ(p->bmi.argbColor[0].bBlue, 255);
     EXPECT_EQ(p->bmi.argbColor[1].bRed, 0);
     // Rows fill from the first in memory: the page's first row is memory row 0.
+    PNMIMAGE got = RecordToRGB(p.get()); // top row first: memory row y is its row cy - 1 - y
     size_t cDiff = 0;
     for (uint32_t y = 0; y < cy; y++)
-        for (uint32_t x = 0; x < cx; x++) {
-            BYTE abRGB[3];
-            PixelRGB(p.get(), x, y, abRGB);
-            cDiff += memcmp(abRGB, &ref.rgb[((size_t)y * cx + x) * 3], 3) != 0;
-        }
+        for (uint32_t x = 0; x < cx; x++)
+            cDiff += memcmp(&got.ab[((size_t)(cy - 1 - y) * cx + x) * 3], &ref.ab[((size_t)y * cx + x) * 3], 3) != 0;
     EXPECT_EQ(cDiff, 0u);
     // Progress: every 16th run, the rows done so far out of cy.
     ASSERT_FALSE(g_calls.empty());

@@ -15,10 +15,6 @@ using namespace imagetest;
 
 namespace {
 
-struct ScratchDir {
-    std::string str = MakeScratchDir();
-    ~ScratchDir() { RemoveTree(str); }
-};
 
 struct RecordHolder {
     ImageRecord *p = AllocImageRecord();
@@ -92,7 +88,7 @@ TEST_P(GifAgainstGiftopnm, PixelsEqualGiftopnm)
                 s.replace(i, 3, strGif);
     ASSERT_EQ(RunProgram(argv, strStdout), 0) << "making the fixture failed";
 
-    RGBImage ref;
+    PNMIMAGE ref;
     ASSERT_TRUE(DecodeWithTool("giftopnm", strGif, dir.str, &ref));
     ImageRecord *pimg = nullptr;
     ULONG ulId = LoadFile(strGif, 0, &pimg);
@@ -100,7 +96,7 @@ TEST_P(GifAgainstGiftopnm, PixelsEqualGiftopnm)
     EXPECT_EQ(ulId, 0u);
     std::vector<BYTE> abFile = ReadFileBytes(strGif);
     EXPECT_EQ(pimg->ulFormat, memcmp(abFile.data() + 3, "87a", 3) == 0 ? FORMAT_GIF87A : FORMAT_GIF89A);
-    RGBImage got = RecordToRGB(pimg);
+    PNMIMAGE got = RecordToRGB(pimg);
     EXPECT_EQ(got.cx, ref.cx);
     EXPECT_EQ(got.cy, ref.cy);
     EXPECT_TRUE(got.ab == ref.ab) << "pixels differ from giftopnm";
@@ -146,11 +142,11 @@ TEST(GifDecode, ClearAfterClearIsNoPixel)
     std::vector<BYTE> v = OneImage(3, 1, {4, 4, 1, 2, 4, 3, 5});
     std::string strGif = dir.str + "/clearclear.gif";
     ASSERT_TRUE(WriteFileBytes(strGif, v));
-    RGBImage ref;
+    PNMIMAGE ref;
     ASSERT_TRUE(DecodeWithTool("giftopnm", strGif, dir.str, &ref));
 
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{1, 2, 3}));
     EXPECT_TRUE(RecordToRGB(rec.p).ab == ref.ab);
@@ -170,7 +166,7 @@ TEST(GifDecode, FirstOfTwoImagesWithExtensionsSkipped)
     AppendGifImage(v, 3, 3, false, {}, 2, RootCodes({3, 3, 3, 3, 3, 3, 3, 3, 3}));
     v.push_back(0x3B);
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(rec.p->ulFormat, FORMAT_GIF89A);
     EXPECT_EQ(rec.p->bmi.hdr.cx, 2u);
@@ -188,7 +184,7 @@ TEST(GifDecode, ImageSizeComesFromTheDescriptorAndRowsAreBottomUp)
     AppendGifImage(v, 5, 2, false, {}, 2, RootCodes({0, 1, 2, 3, 0, 3, 2, 1, 0, 3}));
     v.push_back(0x3B);
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     ASSERT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(rec.p->ulFormat, FORMAT_GIF87A);
     EXPECT_EQ(rec.p->bmi.hdr.cx, 5u);
@@ -216,7 +212,7 @@ TEST_P(GifInterlace, RowsLandInPassOrder)
     for (int i = 0; i < c.cy; i++)
         pixels.push_back(i % 4);
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(1, c.cy, RootCodes(pixels), true), rec.p);
+    DecodeInto(DecodeGIF, OneImage(1, c.cy, RootCodes(pixels), true), rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(Pixels(rec.p), c.rowValues);
 }
@@ -236,7 +232,7 @@ TEST(GifDecode, LocalTableWinsWithItsOwnSize)
     AppendGifImage(v, 2, 1, false, {{10, 20, 30}, {40, 50, 60}}, 2, RootCodes({0, 1}));
     v.push_back(0x3B);
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     ASSERT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(rec.p->bmi.argbColor[0].bRed, 10);
     EXPECT_EQ(rec.p->bmi.argbColor[0].bGreen, 20);
@@ -250,7 +246,7 @@ TEST(GifDecode, LocalTableWinsWithItsOwnSize)
 TEST(GifDecode, GlobalTableWhenNoLocal)
 {
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(1, 1, RootCodes({2})), rec.p);
+    DecodeInto(DecodeGIF, OneImage(1, 1, RootCodes({2})), rec.p);
     ASSERT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(rec.p->bmi.argbColor[2].bGreen, 255);
     EXPECT_EQ(rec.p->bmi.argbColor[2].bRed, 0);
@@ -260,8 +256,8 @@ TEST(GifDecode, GlobalTableWhenNoLocal)
 TEST(GifDecode, CodeAtAndBeyondNextFreeIsPreviousStringPlusItsFirstByte)
 {
     RecordHolder atFree, beyondFree;
-    DecodeGIFBytes(OneImage(3, 1, {4, 1, 6, 5}), atFree.p);
-    DecodeGIFBytes(OneImage(3, 1, {4, 1, 7, 5}), beyondFree.p);
+    DecodeInto(DecodeGIF, OneImage(3, 1, {4, 1, 6, 5}), atFree.p);
+    DecodeInto(DecodeGIF, OneImage(3, 1, {4, 1, 7, 5}), beyondFree.p);
     EXPECT_EQ(atFree.p->ulError, 0u);
     EXPECT_EQ(beyondFree.p->ulError, 0u);
     EXPECT_EQ(Pixels(atFree.p), (std::vector<BYTE>{1, 1, 1}));
@@ -273,7 +269,7 @@ TEST(GifDecode, TableEntriesAndWidthGrowth)
     // 1 (no entry); 2 → entry 6 = "1 2"; 6 → "1 2", entry 7 = "2 1", and the width
     // grows to 4 bits (next free 8 > mask 7); 7 → "2 1", entry 8 = "1 2 2"; 8 → "1 2 2".
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(9, 1, {4, 1, 2, 6, 7, 8, 5}), rec.p);
+    DecodeInto(DecodeGIF, OneImage(9, 1, {4, 1, 2, 6, 7, 8, 5}), rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{1, 2, 1, 2, 2, 1, 1, 2, 2}));
 }
@@ -282,7 +278,7 @@ TEST(GifDecode, StringsCrossRowEnds)
 {
     // A 2-wide image whose strings of 3 pixels run across rows.
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(2, 3, {4, 3, 6, 7, 5}), rec.p);
+    DecodeInto(DecodeGIF, OneImage(2, 3, {4, 3, 6, 7, 5}), rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{3, 3, 3, 3, 3, 3}));
 }
@@ -302,7 +298,7 @@ TEST(GifDecode, TableFullStopsGrowingUntilClear)
     AppendGifImage(v, (USHORT)cPixels, 1, false, {}, 8, codes);
     v.push_back(0x3B);
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     std::vector<BYTE> ab = Pixels(rec.p);
     EXPECT_EQ(ab, std::vector<BYTE>(cPixels, 7));
@@ -318,7 +314,7 @@ TEST(GifDecode, MinimumCodeSizesFromOneToEleven)
         AppendGifImage(v, 3, 1, false, {}, n, codes);
         v.push_back(0x3B);
         RecordHolder rec;
-        DecodeGIFBytes(v, rec.p);
+        DecodeInto(DecodeGIF, v, rec.p);
         EXPECT_EQ(rec.p->ulError, 0u) << "n " << n;
         EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{1, 0, 1})) << "n " << n;
     }
@@ -333,7 +329,7 @@ TEST(GifDecode, ProgressEverySixteenRows)
         calls.push_back({d, t, id});
         return 0;
     };
-    DecodeGIFBytes(OneImage(1, 40, RootCodes(std::vector<int>(40, 1))), rec.p);
+    DecodeInto(DecodeGIF, OneImage(1, 40, RootCodes(std::vector<int>(40, 1))), rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     std::vector<std::array<ULONG, 3>> expect = {{16, 40, 1101}, {32, 40, 1101}};
     EXPECT_EQ(calls, expect);
@@ -345,7 +341,7 @@ TEST(GifDecode, CancelStopsAtOnceWith9000)
     cCalls = 0;
     RecordHolder rec;
     rec.p->pfnProgress = [](ULONG, ULONG, ULONG) -> BOOL { return ++cCalls == 1; };
-    DecodeGIFBytes(OneImage(1, 40, RootCodes(std::vector<int>(40, 1))), rec.p);
+    DecodeInto(DecodeGIF, OneImage(1, 40, RootCodes(std::vector<int>(40, 1))), rec.p);
     EXPECT_EQ(rec.p->ulError, IMG_CANCELLED);
     EXPECT_EQ(cCalls, 1);
     // Row 17 (the first after the call) was never written.
@@ -358,7 +354,7 @@ TEST(GifDecode, EndOfDataBeforeTheLastRowGivesThePartialImageAnd1011)
     // No end code: the zero-length sub-block ends the data after 4 of 9 pixels (the
     // last of them the code 0 made of the padding bits of the last byte).
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(3, 3, {4, 1, 2, 3}), rec.p);
+    DecodeInto(DecodeGIF, OneImage(3, 3, {4, 1, 2, 3}), rec.p);
     EXPECT_EQ(rec.p->ulError, MSG_DATA_INCOMPLETE);
     ASSERT_NE(rec.p->pbBits, nullptr);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{1, 2, 3, 0, 0, 0, 0, 0, 0}));
@@ -367,7 +363,7 @@ TEST(GifDecode, EndOfDataBeforeTheLastRowGivesThePartialImageAnd1011)
 TEST(GifDecode, SuperfluousPixelsGive1007AndTheCompleteImage)
 {
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(2, 2, RootCodes({1, 2, 3, 1, 2, 2})), rec.p);
+    DecodeInto(DecodeGIF, OneImage(2, 2, RootCodes({1, 2, 3, 1, 2, 2})), rec.p);
     EXPECT_EQ(rec.p->ulError, MSG_DATA_OVERRUN);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{1, 2, 3, 1}));
 }
@@ -376,10 +372,10 @@ TEST(GifDecode, ImageWithoutPixelsIsCompleteAndItsPixelsSuperfluous)
 {
     for (auto [cx, cy] : {std::pair<USHORT, USHORT>{0, 3}, {4, 0}, {0, 0}}) {
         RecordHolder empty, withData;
-        DecodeGIFBytes(OneImage(cx, cy, {4, 5}), empty.p);
+        DecodeInto(DecodeGIF, OneImage(cx, cy, {4, 5}), empty.p);
         EXPECT_EQ(empty.p->ulError, 0u);
         EXPECT_NE(empty.p->pbBits, nullptr);
-        DecodeGIFBytes(OneImage(cx, cy, RootCodes({1, 2})), withData.p);
+        DecodeInto(DecodeGIF, OneImage(cx, cy, RootCodes({1, 2})), withData.p);
         EXPECT_EQ(withData.p->ulError, MSG_DATA_OVERRUN);
     }
 }
@@ -392,7 +388,7 @@ TEST(GifDecode, IncompleteImageIsReplacedByTheNext)
     AppendGifImage(v, 1, 2, false, {}, 2, RootCodes({2, 3}));
     v.push_back(0x3B);
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_EQ(rec.p->ulError, 0u);
     EXPECT_EQ(rec.p->bmi.hdr.cx, 1u);
     EXPECT_EQ(Pixels(rec.p), (std::vector<BYTE>{2, 3}));
@@ -407,7 +403,7 @@ TEST(GifDecode, HugeDeclaredSizeIsRefusedQuickly)
     v.push_back(0x3B);
     auto t0 = std::chrono::steady_clock::now();
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_LT(v.size(), 40u);
     EXPECT_EQ(rec.p->ulError, MSG_NOT_ENOUGH_MEMORY);
     EXPECT_EQ(rec.p->pbBits, nullptr);
@@ -418,7 +414,7 @@ TEST(GifDecode, LargeSizeWithinTheBoundIsDecoded)
 {
     // 1000 x 1000 (1 MB) fits the allowance even from a tiny file; its data ends early.
     RecordHolder rec;
-    DecodeGIFBytes(OneImage(1000, 1000, RootCodes({1, 2})), rec.p);
+    DecodeInto(DecodeGIF, OneImage(1000, 1000, RootCodes({1, 2})), rec.p);
     EXPECT_EQ(rec.p->ulError, MSG_DATA_INCOMPLETE);
     ASSERT_NE(rec.p->pbBits, nullptr);
     EXPECT_EQ(PixelAt(rec.p, 1, 0), 2);
@@ -441,7 +437,7 @@ class GifFailure : public testing::TestWithParam<GifFailureCase> {};
 TEST_P(GifFailure, GivesItsIdAndLeavesTheBufferAsTheTableSays)
 {
     RecordHolder rec;
-    DecodeGIFBytes(GetParam().ab, rec.p);
+    DecodeInto(DecodeGIF, GetParam().ab, rec.p);
     EXPECT_EQ(rec.p->ulError, GetParam().ulError);
     EXPECT_EQ(rec.p->pbBits != nullptr, GetParam().fBits);
 }
@@ -555,8 +551,8 @@ TEST(GifDecode, SmallSubBlocksAndLongStreams)
     v1.push_back(0x3B);
     v2.push_back(0x3B);
     RecordHolder r1, r2;
-    DecodeGIFBytes(v1, r1.p);
-    DecodeGIFBytes(v2, r2.p);
+    DecodeInto(DecodeGIF, v1, r1.p);
+    DecodeInto(DecodeGIF, v2, r2.p);
     EXPECT_EQ(r1.p->ulError, 0u);
     EXPECT_EQ(r2.p->ulError, 0u);
     std::vector<BYTE> expect(pixels.begin(), pixels.end());
@@ -571,7 +567,7 @@ TEST(GifDecode, FuzzRegressionSecondImageCutInItsColourTable)
     std::vector<BYTE> v = ReadFileBytes(std::string(TEST_FIXTURES) + "/gif/fuzz-second-image-table-cut.gif");
     ASSERT_FALSE(v.empty());
     RecordHolder rec;
-    DecodeGIFBytes(v, rec.p);
+    DecodeInto(DecodeGIF, v, rec.p);
     EXPECT_EQ(rec.p->ulError, MSG_UNEXPECTED_EOF);
     if (rec.p->pbBits) {
         // Every byte the record describes is readable (the sanitizer run checks).

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "viewer/image/imagerec.h"
 #include "viewer/image/messages.h"
@@ -59,47 +64,40 @@ TEST(ImageRecord, FormatNames)
     EXPECT_STREQ(ImageFormatName(6), "");
 }
 
-TEST(ImageMessages, TextsById)
+// Every id the viewer names has a text (the JPEG ids 1200 to 1235 from the JPEG table),
+// and the ids between and around them have none.
+TEST(ImageMessages, EveryIdHasAText)
 {
-    struct {
-        ULONG id;
-        const char *psz;
-    } cases[] = {
-        {1000, "Cannot open input file."},
-        {1001, "Cannot open output file."},
-        {1002, "Unrecognized file format."},
-        {1003, "Not enough memory."},
-        {1005, "File write error."},
-        {1006, "File read error."},
-        {1007, "Data overrun (superfluous pixel data)."},
-        {1008, "Unexpected end of file."},
-        {1009, "Unknown compression method."},
-        {1010, "Data integrity error."},
-        {1011, "Data incomplete (missing pixel data)."},
-        {1012, "Debug message, please inform author!"},
-        {1013, "Message %08X not found."},
-        {1014, "Error in JPEG data"},
-        {1100, "Reading..."},
-        {1101, "Decompressing..."},
-        {1102, "Quantizing..."},
-        {1103, "Decoding..."},
-        {1104, "Analyzing..."},
-        {1105, "Converting..."},
-        {1200, "Bogus JPEG colorspace"},
-        {1223, "Premature EOF in JPEG file"},
-        {1235, "Output must be grayscale or RGB"},
-        {2000, "You have changed a setting that cannot be activated while Ogle is running. Please restart Ogle "
-               "to enable the new settings."},
-    };
-    for (auto c : cases)
-        EXPECT_STREQ(ImageMessageText(c.id), c.psz) << c.id;
-    for (ULONG id : {0u, 999u, 1004u, 1015u, 1099u, 1106u, 1199u, 1236u, 1999u, 2001u, 9000u})
+    std::vector<ULONG> ids = {MSG_CANNOT_OPEN_INPUT, MSG_CANNOT_OPEN_OUTPUT, MSG_UNRECOGNIZED_FORMAT,
+                              MSG_NOT_ENOUGH_MEMORY, MSG_FILE_WRITE_ERROR, MSG_FILE_READ_ERROR,
+                              MSG_DATA_OVERRUN, MSG_UNEXPECTED_EOF, MSG_UNKNOWN_COMPRESSION,
+                              MSG_DATA_INTEGRITY, MSG_DATA_INCOMPLETE, MSG_DEBUG,
+                              MSG_NOT_FOUND, MSG_JPEG_ERROR, MSG_PROGRESS_READING,
+                              MSG_PROGRESS_DECOMPRESSING, MSG_PROGRESS_QUANTIZING, MSG_PROGRESS_DECODING,
+                              MSG_PROGRESS_ANALYZING, MSG_PROGRESS_CONVERTING, MSG_RESTART_NOTICE};
+    for (ULONG id = 1200; id <= 1235; id++)
+        ids.push_back(id);
+    std::set<std::string> texts;
+    for (ULONG id : ids) {
+        const char *psz = ImageMessageText(id);
+        ASSERT_NE(psz, nullptr) << id;
+        EXPECT_GT(strlen(psz), 5u) << id;
+        EXPECT_LT(strlen(psz), 256u) << id; // what the message box loads
+        texts.insert(psz);
+    }
+    EXPECT_EQ(texts.size(), ids.size()) << "two ids share a text";
+    for (ULONG id : {0u, 999u, 1004u, 1015u, 1099u, 1106u, 1199u, 1236u, 1999u, 2001u, IMG_CANCELLED})
         EXPECT_EQ(ImageMessageText(id), nullptr) << id;
 }
 
+// An id without text is shown by the text of 1013 with the id in eight upper-case hex
+// digits; a text is cut to the buffer.
 TEST(ImageMessages, IdWithoutTextIsShownAsNotFound)
 {
     char sz[64];
+    char szWant[64];
+    snprintf(szWant, sizeof szWant, ImageMessageText(MSG_NOT_FOUND), 0x3ECu);
+    EXPECT_STREQ(FormatImageMessage(1004, sz, sizeof(sz)), szWant);
     EXPECT_STREQ(FormatImageMessage(1004, sz, sizeof(sz)), "Message 000003EC not found.");
     EXPECT_STREQ(FormatImageMessage(0xABCDEF12, sz, sizeof(sz)), "Message ABCDEF12 not found.");
     EXPECT_STREQ(FormatImageMessage(1008, sz, sizeof(sz)), "Unexpected end of file.");

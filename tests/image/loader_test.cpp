@@ -18,10 +18,6 @@ using namespace imagetest;
 
 namespace {
 
-struct ScratchDir {
-    std::string str = MakeScratchDir();
-    ~ScratchDir() { RemoveTree(str); }
-};
 
 const std::vector<RGB3> kFour = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
 
@@ -43,7 +39,7 @@ std::vector<std::string> events;
 std::atomic<BOOL> fCancel;
 int cCancelAfter; // the progress call that presses Stop (0 = never)
 
-BOOL RecordProgress(ULONG ulDone, ULONG ulTotal, ULONG ulId)
+BOOL RecordEvent(ULONG ulDone, ULONG ulTotal, ULONG ulId)
 {
     events.push_back("progress " + std::to_string(ulDone) + "/" + std::to_string(ulTotal) + " " +
                      std::to_string(ulId));
@@ -70,7 +66,7 @@ LOADOPTIONS Options(BOOL fPaletteManager, bool fProgress)
     LOADOPTIONS opt = {};
     opt.fPaletteManager = fPaletteManager;
     opt.pfCancelLoad = &fCancel;
-    opt.pfnProgress = fProgress ? RecordProgress : nullptr;
+    opt.pfnProgress = fProgress ? RecordEvent : nullptr;
     opt.pfnPercent = RecordPercent;
     opt.pfnTitle = RecordTitle;
     return opt;
@@ -272,8 +268,8 @@ TEST(LoaderColours, TrueColourBitmapWithoutPaletteManagerKeepsACopy)
     size_t cb = ImageBufferBytes(33, 21, 24);
     ASSERT_NE(pimg->pbFullColor, nullptr);
     EXPECT_EQ(Copy(pimg->pbFullColor, cb), Copy(pimg->pbBits, cb));
-    RGBImage ref;
-    ASSERT_TRUE(ReadNetpbm(f.strPPM, &ref));
+    PNMIMAGE ref;
+    ASSERT_FALSE((ref = ReadRGB(f.strPPM)).ab.empty());
     EXPECT_TRUE(RecordToRGB(pimg).ab == ref.ab);
     EXPECT_EQ(pimg->cColors, 0u);
     FreeImageRecord(pimg);
@@ -291,8 +287,8 @@ TEST(LoaderColours, TrueColourBitmapWithPaletteManagerIsQuantised)
     EXPECT_LE(pimg->cColorsPal, 236u);
     // pbFullColor holds the decoded blue, green, red values.
     ASSERT_NE(pimg->pbFullColor, nullptr);
-    RGBImage ref;
-    ASSERT_TRUE(ReadNetpbm(f.strPPM, &ref));
+    PNMIMAGE ref;
+    ASSERT_FALSE((ref = ReadRGB(f.strPPM)).ab.empty());
     ImageRecord full = *pimg;
     full.bmi.hdr.cBitCount = 24;
     full.pbBits = pimg->pbFullColor;

@@ -11,10 +11,6 @@ using namespace imagetest;
 
 namespace {
 
-struct ScratchDir {
-    std::string str = MakeScratchDir();
-    ~ScratchDir() { RemoveTree(str); }
-};
 
 struct ToolRun {
     int rc;
@@ -73,9 +69,9 @@ TEST_P(OgleDecodeFiles, WritesThePixelsOfTheIndependentDecoder)
     EXPECT_EQ(r.rc, 0) << r.strErr;
     EXPECT_TRUE(std::regex_match(r.strOut, kLine)) << r.strOut;
     EXPECT_EQ(r.strOut.substr(0, c.strLine.size()), c.strLine);
-    RGBImage ref, got;
+    PNMIMAGE ref, got;
     ASSERT_TRUE(DecodeWithTool(c.strDecoder, strIn, dir.str, &ref));
-    ASSERT_TRUE(ReadNetpbm(dir.str + "/out.pam", &got));
+    ASSERT_FALSE((got = ReadRGB(dir.str + "/out.pam")).ab.empty());
     ASSERT_EQ(got.cx, ref.cx);
     ASSERT_EQ(got.cy, ref.cy);
     int iMax = 0;
@@ -109,8 +105,8 @@ TEST(OgleDecode, PaletteManagerGivesAnEightBitImage)
     ToolRun r = Decode(dir, {"--palette-manager", strIn, dir.str + "/out.pam"});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(r.strOut.substr(0, 27), "cx=40 cy=30 cBitCount=8 ulF");
-    RGBImage got;
-    EXPECT_TRUE(ReadNetpbm(dir.str + "/out.pam", &got));
+    PNMIMAGE got;
+    EXPECT_FALSE((got = ReadRGB(dir.str + "/out.pam")).ab.empty());
     EXPECT_EQ(got.cx, 40u);
 }
 

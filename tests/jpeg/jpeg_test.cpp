@@ -8,13 +8,13 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "tests/jpeg/jpeg_support.h"
+#include "tests/image/imagetest.h"
 #include "viewer/image/color.h"
 #include "viewer/image/jpegmsg.h"
 #include "viewer/image/loader.h"
 #include "viewer/image/messages.h"
 
-using namespace jpegtest;
+using namespace imagetest;
 
 namespace {
 
@@ -53,7 +53,7 @@ PNMIMAGE ToYCbCr(const PNMIMAGE &rgb)
 // The record's bytes as stored (no conversion), top row first, 3 samples in file order.
 PNMIMAGE RawSamples(const ImageRecord *p)
 {
-    PNMIMAGE img = RecordToPNM(p, false);
+    PNMIMAGE img = RecordToRGB(p, false);
     if (img.cChannels == 3) // RecordToPNM turned B, G, R into R, G, B: undo it
         for (size_t i = 0; i + 2 < img.ab.size(); i += 3)
             std::swap(img.ab[i], img.ab[i + 2]);
@@ -87,7 +87,7 @@ TEST_P(ColourFiles, MatchDjpegWithinTolerance)
         path = MakeProgressive(std::string(c.pszName) + "-prog", path);
         ASSERT_FALSE(path.empty()) << "jpegtran failed";
     }
-    ImagePtr p = LoadJpegFile(path);
+    ImagePtr p = DecodeFile(LoadJPEG, path);
     ASSERT_NE(p->pbBits, nullptr);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->ulFormat, FORMAT_JFIF);
@@ -99,7 +99,7 @@ TEST_P(ColourFiles, MatchDjpegWithinTolerance)
     ExpectGreyRamp(p.get());
     PNMIMAGE want = DjpegDecode(path);
     ASSERT_EQ(want.cChannels, 3);
-    DIFF d = Compare(RecordToPNM(p.get(), true), want);
+    DIFF d = Compare(RecordToRGB(p.get(), true), want);
     EXPECT_LE(d.iMax, COLOUR_MAX_DIFF);
     EXPECT_LT(d.dMean, COLOUR_MEAN_DIFF);
     RecordProperty("max_diff", d.iMax);
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegLoad, ProgressiveEqualsBaselineAndRowsAreBottomUp)
 {
     std::string prog = MakeProgressive("baseline-prog", Baseline());
-    ImagePtr a = LoadJpegFile(Baseline()), b = LoadJpegFile(prog);
+    ImagePtr a = DecodeFile(LoadJPEG, Baseline()), b = DecodeFile(LoadJPEG, prog);
     ASSERT_NE(a->pbBits, nullptr);
     ASSERT_NE(b->pbBits, nullptr);
     size_t cb = ImageBufferBytes(67, 45, 24);
@@ -137,7 +137,7 @@ TEST(JpegLoad, ProgressiveEqualsBaselineAndRowsAreBottomUp)
             for (int k = 0; k < 3; k++)
                 top.ab[((size_t)y * 16 + x) * 3 + k] = y < 24 ? 250 : 5;
     std::string path = MakeJpeg("topwhite", top, {"-quality", "95"});
-    ImagePtr t = LoadJpegFile(path);
+    ImagePtr t = DecodeFile(LoadJPEG, path);
     ASSERT_NE(t->pbBits, nullptr);
     size_t cbRow = ImageStride(16, 24);
     EXPECT_GT(t->pbBits[47 * cbRow], 240) << "last row in memory is the white top row";
@@ -149,7 +149,7 @@ TEST(JpegLoad, GreyscaleIsEightBitWithGreyRampAndExactSamples)
     for (int cx : {1, 5, 67}) {
         PNMIMAGE grey = MakePattern(cx, 23, 1);
         std::string path = MakeJpeg("grey" + std::to_string(cx), grey, {"-quality", "90"});
-        ImagePtr p = LoadJpegFile(path);
+        ImagePtr p = DecodeFile(LoadJPEG, path);
         ASSERT_NE(p->pbBits, nullptr);
         EXPECT_EQ(p->ulError, 0u);
         EXPECT_EQ(p->bmi.hdr.cBitCount, 8);
@@ -159,7 +159,7 @@ TEST(JpegLoad, GreyscaleIsEightBitWithGreyRampAndExactSamples)
             EXPECT_EQ(ImageStride(1, 8), 4u);
         }
         // djpeg's PGM: the same library, no conversion, so exactly equal.
-        DIFF d = Compare(RecordToPNM(p.get(), false), DjpegDecode(path));
+        DIFF d = Compare(RecordToRGB(p.get(), false), DjpegDecode(path));
         EXPECT_EQ(d.iMax, 0) << "width " << cx;
     }
 }
@@ -169,13 +169,13 @@ TEST(JpegLoad, WidthOneColour)
 {
     PNMIMAGE img = MakePattern(1, 19, 3);
     std::string path = MakeJpeg("w1", img, {"-quality", "90", "-sample", "1x1"});
-    ImagePtr p = LoadJpegFile(path);
+    ImagePtr p = DecodeFile(LoadJPEG, path);
     ASSERT_NE(p->pbBits, nullptr);
     EXPECT_EQ(p->bmi.hdr.cBitCount, 24);
     EXPECT_EQ(ImageStride(1, 24), 4u);
     for (int y = 0; y < 19; y++)
         EXPECT_EQ(p->pbBits[y * 4 + 3], 0) << "padding of row " << y;
-    DIFF d = Compare(RecordToPNM(p.get(), true), DjpegDecode(path));
+    DIFF d = Compare(RecordToRGB(p.get(), true), DjpegDecode(path));
     EXPECT_LE(d.iMax, COLOUR_MAX_DIFF);
 }
 
@@ -185,7 +185,7 @@ TEST(JpegLoad, RgbCodedFileBecomesYCbCr)
 {
     std::string path = MakeJpeg("rgb", Pattern(), {"-rgb", "-quality", "90"});
     ASSERT_FALSE(path.empty());
-    ImagePtr p = LoadJpegFile(path);
+    ImagePtr p = DecodeFile(LoadJPEG, path);
     ASSERT_NE(p->pbBits, nullptr);
     EXPECT_EQ(p->ulError, 0u);
     EXPECT_EQ(p->bmi.hdr.cBitCount, 24);
@@ -234,7 +234,7 @@ TEST_P(FailureRows, GiveTheirIdAndNoPixels)
 {
     const FailCase &c = GetParam();
     Bytes b = c.pfnEdit(BaselineBytes());
-    ImagePtr p = LoadJpegBytes(b);
+    ImagePtr p = DecodeBytes(LoadJPEG, b);
     EXPECT_EQ(p->ulError, c.ulId) << c.pszName;
     EXPECT_EQ(p->pbBits, nullptr);
     EXPECT_EQ(p->ulFormat, FORMAT_JFIF);
@@ -298,8 +298,8 @@ TEST(JpegLoad, CmykFileIsRefused)
     std::string ppm = ScratchPath("cmyk-src.ppm");
     ASSERT_TRUE(WritePNM(ppm, Pattern()));
     std::string jpg = ScratchPath("cmyk.jpg");
-    ASSERT_EQ(RunTool({"convert", ppm, "-colorspace", "CMYK", jpg}), 0);
-    ImagePtr p = LoadJpegFile(jpg);
+    ASSERT_EQ(RunProgram({"convert", ppm, "-colorspace", "CMYK", jpg}), 0);
+    ImagePtr p = DecodeFile(LoadJPEG, jpg);
     EXPECT_EQ(p->ulError, 1235u);
     EXPECT_EQ(p->pbBits, nullptr);
     EXPECT_STREQ(JpegMessageText(1235), "Output must be grayscale or RGB");
@@ -312,7 +312,7 @@ TEST(JpegLoad, FatalAfterTheRowsKeepsThePixels)
     Bytes b = BaselineBytes();
     ASSERT_EQ(b[b.size() - 1], 0xD9);
     b[b.size() - 1] = 0x02;
-    ImagePtr p = LoadJpegBytes(b), whole = LoadJpegFile(Baseline());
+    ImagePtr p = DecodeBytes(LoadJPEG, b), whole = DecodeFile(LoadJPEG, Baseline());
     EXPECT_EQ(p->ulError, 1233u);
     ASSERT_NE(p->pbBits, nullptr);
     EXPECT_EQ(0, memcmp(p->pbBits, whole->pbBits, ImageBufferBytes(67, 45, 24)));
@@ -333,7 +333,7 @@ TEST(JpegLoad, EndlessScansAreRefused)
     for (int i = 0; i < 300; i++) // more than the 256 scans allowed
         out.insert(out.end(), scan.begin(), scan.end());
     out.insert(out.end(), b.begin() + (ptrdiff_t)next, b.end());
-    ImagePtr p = LoadJpegBytes(out);
+    ImagePtr p = DecodeBytes(LoadJPEG, out);
     EXPECT_EQ(p->ulError, MSG_JPEG_UNMAPPED);
     EXPECT_EQ(p->pbBits, nullptr);
     // The same file with a few repeats still loads (the warnings are dropped).
@@ -341,7 +341,7 @@ TEST(JpegLoad, EndlessScansAreRefused)
     for (int i = 0; i < 5; i++)
         few.insert(few.end(), scan.begin(), scan.end());
     few.insert(few.end(), b.begin() + (ptrdiff_t)next, b.end());
-    ImagePtr q = LoadJpegBytes(few);
+    ImagePtr q = DecodeBytes(LoadJPEG, few);
     EXPECT_EQ(q->ulError, 0u);
     EXPECT_NE(q->pbBits, nullptr);
 }
@@ -363,12 +363,12 @@ TEST_P(DroppedWarnings, LoadWithoutMessage)
     Bytes b = c.pfnEdit(ReadFileBytes(src));
     std::string path = ScratchPath(std::string("warn-") + c.pszName + ".jpg");
     ASSERT_TRUE(WriteFileBytes(path, b));
-    ImagePtr p = LoadJpegFile(path);
+    ImagePtr p = DecodeFile(LoadJPEG, path);
     EXPECT_EQ(p->ulError, 0u);
     ASSERT_NE(p->pbBits, nullptr);
     EXPECT_EQ(p->bmi.hdr.cy, 45u);
     // The rows the library delivers form the image, as djpeg's do.
-    DIFF d = Compare(RecordToPNM(p.get(), true), DjpegDecode(path));
+    DIFF d = Compare(RecordToRGB(p.get(), true), DjpegDecode(path));
     EXPECT_LE(d.iMax, COLOUR_MAX_DIFF);
 }
 
@@ -445,12 +445,12 @@ TEST(JpegSizeBound, CountsTheWholeLoadAndTheCoefficients)
     EXPECT_LE(ImageBufferBytes(13000, 13000, 24), IMG_FILL_ALLOWANCE_BYTES + 130000 * IMG_MAX_BYTES_PER_FILE_BYTE);
     EXPECT_TRUE(ImageSizeAcceptable(11000, 11000, 24, 100000, 0));
     for (const std::string &path : {big, prog}) {
-        ImagePtr p = LoadJpegFile(path);
+        ImagePtr p = DecodeFile(LoadJPEG, path);
         EXPECT_EQ(p->ulError, (ULONG)MSG_NOT_ENOUGH_MEMORY) << path;
         EXPECT_EQ(p->pbBits, nullptr);
         for (BOOL fPaletteManager : {0u, 1u}) {
             ImageRecord *pimg = nullptr;
-            EXPECT_EQ(imagetest::LoadFile(path, fPaletteManager, &pimg), (ULONG)MSG_NOT_ENOUGH_MEMORY) << path;
+            EXPECT_EQ(LoadFile(path, fPaletteManager, &pimg), (ULONG)MSG_NOT_ENOUGH_MEMORY) << path;
             EXPECT_EQ(pimg, nullptr);
             FreeImageRecord(pimg);
         }
@@ -474,11 +474,11 @@ TEST_P(LoaderConversion, EqualsDecodingThenCopyingThenConverting)
 {
     std::string path = GetParam().pfnMake();
     ASSERT_FALSE(path.empty());
-    ImagePtr ref = LoadJpegFile(path);
+    ImagePtr ref = DecodeFile(LoadJPEG, path);
     ASSERT_NE(ref->pbBits, nullptr);
     ASSERT_EQ(ref->bmi.hdr.cBitCount, 24);
     ImageRecord *pimg = nullptr;
-    ULONG ulId = imagetest::LoadFile(path, 0, &pimg);
+    ULONG ulId = LoadFile(path, 0, &pimg);
     ImagePtr rec(pimg);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(ulId, ref->ulError);
@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JpegProgress, BaselineSequence)
 {
     ResetProgress();
-    ImagePtr p = LoadJpegFile(Baseline(), RecordProgress);
+    ImagePtr p = DecodeFile(LoadJPEG, Baseline(), RecordProgress);
     ASSERT_NE(p->pbBits, nullptr);
     ASSERT_GE(g_calls.size(), 3u); // 45 rows of 4:2:0 data come in several calls
     ULONG ulLast = 0;
@@ -550,7 +550,7 @@ TEST(JpegProgress, BaselineSequence)
 TEST(JpegProgress, ProgressiveSequenceHasTwoPasses)
 {
     ResetProgress();
-    ImagePtr p = LoadJpegFile(MakeProgressive("progress-prog", Baseline()), RecordProgress);
+    ImagePtr p = DecodeFile(LoadJPEG, MakeProgressive("progress-prog", Baseline()), RecordProgress);
     ASSERT_NE(p->pbBits, nullptr);
     ULONG ulLast = 0;
     bool fInput = false, fOutput = false;
@@ -571,7 +571,7 @@ TEST(JpegProgress, ProgressiveSequenceHasTwoPasses)
 TEST(JpegProgress, CancelDuringScansLeavesNoPixels)
 {
     ResetProgress(2);
-    ImagePtr p = LoadJpegFile(MakeProgressive("cancel-prog", Baseline()), RecordProgress);
+    ImagePtr p = DecodeFile(LoadJPEG, MakeProgressive("cancel-prog", Baseline()), RecordProgress);
     EXPECT_EQ(g_calls.size(), 2u) << "no call after the stop";
     EXPECT_EQ(p->ulError, IMG_CANCELLED);
     EXPECT_EQ(p->pbBits, nullptr);
@@ -581,9 +581,9 @@ TEST(JpegProgress, CancelDuringScansLeavesNoPixels)
 // (Y 0, Cb 128, Cr 128).
 TEST(JpegProgress, CancelDuringRowsKeepsTheRowsSoFar)
 {
-    ImagePtr whole = LoadJpegFile(Baseline());
+    ImagePtr whole = DecodeFile(LoadJPEG, Baseline());
     ResetProgress(3);
-    ImagePtr p = LoadJpegFile(Baseline(), RecordProgress);
+    ImagePtr p = DecodeFile(LoadJPEG, Baseline(), RecordProgress);
     EXPECT_EQ(p->ulError, IMG_CANCELLED);
     ASSERT_NE(p->pbBits, nullptr);
     size_t cbRow = ImageStride(67, 24);

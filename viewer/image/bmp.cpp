@@ -226,30 +226,33 @@ ULONG ReadColorTable(ImageRecord *pimg, const BMPHEADER *ph)
 
 // 8 and 24 bits: the file rows are the record's rows; read straight into pbBits, in
 // sixteenths rounded up to 4096 bytes when progress is reported.
-// pbBits is not cleared first: every byte comes from the file, and after a short read
-// the rest is cleared.
+// Reads up to cb bytes into pbBits at ib; what is not read is cleared. Returns the bytes
+// read.
+size_t ReadOrClear(ImageRecord *pimg, size_t ib, size_t cb, size_t cbTotal)
+{
+    size_t cbRead = fread(pimg->pbBits + ib, 1, cb, pimg->hf);
+    if (cbRead != cb)
+        memset(pimg->pbBits + ib + cbRead, 0, cbTotal - ib - cbRead);
+    return cbRead;
+}
+
+// pbBits is not cleared first: every byte comes from the file, and when the reading
+// stops early (a short read, a cancellation) the rest is cleared.
 ULONG ReadDirect(ImageRecord *pimg, size_t cbTotal)
 {
-    if (!pimg->pfnProgress) {
-        size_t cbRead = fread(pimg->pbBits, 1, cbTotal, pimg->hf);
-        if (cbRead != cbTotal) {
-            memset(pimg->pbBits + cbRead, 0, cbTotal - cbRead);
-            return ShortReadError(pimg->hf);
-        }
-        return 0;
-    }
+    if (!pimg->pfnProgress)
+        return ReadOrClear(pimg, 0, cbTotal, cbTotal) == cbTotal ? 0 : ShortReadError(pimg->hf);
     size_t cbChunk = ((cbTotal + 15) / 16 + 4095) & ~(size_t)4095;
     size_t cbDone = 0;
     while (cbDone < cbTotal) {
         size_t cb = cbTotal - cbDone < cbChunk ? cbTotal - cbDone : cbChunk;
-        size_t cbRead = fread(pimg->pbBits + cbDone, 1, cb, pimg->hf);
-        if (cbRead != cb) {
-            memset(pimg->pbBits + cbDone + cbRead, 0, cbTotal - cbDone - cbRead);
+        if (ReadOrClear(pimg, cbDone, cb, cbTotal) != cb)
             return ShortReadError(pimg->hf);
-        }
         cbDone += cb;
-        if (pimg->pfnProgress((ULONG)cbDone, (ULONG)cbTotal, MSG_PROGRESS_READING))
+        if (pimg->pfnProgress((ULONG)cbDone, (ULONG)cbTotal, MSG_PROGRESS_READING)) {
+            memset(pimg->pbBits + cbDone, 0, cbTotal - cbDone);
             return IMG_CANCELLED;
+        }
     }
     return 0;
 }
