@@ -237,6 +237,22 @@ TEST_F(WeirXapian, DocumentWhoseFileIsGoneAndWhoseTextIsNotStoredGetsADiagnostic
   free_answer(found);
 }
 
+TEST_F(WeirXapian, ShardThatWeirIndexUpdatedIsSearchedAfresh) {
+  ASSERT_TRUE(prepare_database(&shards, KIND_REMOTE, files, dir + "/two"));
+  start({"--db", "two=" + shards.spec});
+  EXPECT_EQ(answer("kingfisher", "two").size(), 0u);
+  write_file(dir + "/two/shard1-files/kingfisher.txt", "Kingfisher\nA kingfisher dives from the alder.\n");
+  ASSERT_EQ(run_weir_index({"--store-text", dir + "/two/shard1", dir + "/two/shard1-files"}), 0);
+  // weir looks for a newer revision of a shard at most once a second.
+  std::vector<Seen> hits;
+  for (int tries = 0; tries < 50 && hits.empty(); ++tries) {
+    usleep(100000);
+    hits = answer("kingfisher", "two");
+  }
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].headline, "Kingfisher");
+}
+
 struct IndexRun {
   const char* change;  // what is done to the files before the run
   const char* counts;  // the summary's counts
