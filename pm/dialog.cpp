@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -210,7 +211,12 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     r.id = d->templateId;
     r.pszTitle = d->text.c_str();
     r.style = d->style;
-    respond(r);
+    if (respond(r) == PMR_KEEPRUNNING) {
+      // The dialog waits for other threads' work: its loop runs until it is dismissed, for a
+      // bounded time.
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      modalLoop([&] { return d->dismissed || std::chrono::steady_clock::now() > until; });
+    }
     for (int i = 0; i < 100000 && !d->dismissed && (runSentCalls() > 0 || dispatchOne()); i++) {
     }
     if (!d->dismissed) {

@@ -9,6 +9,8 @@ inline constexpr ULONG PMR_MESSAGEBOX = 1;  // WinMessageBox: answer with an MBI
 inline constexpr ULONG PMR_DIALOG = 2;  // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
 inline constexpr ULONG PMR_FILEDLG = 3;  // the file dialog is up: hwnd is the dialog, pData its FILEDLG record
 inline constexpr ULONG PMR_ALARM = 4;  // WinAlarm: style is the WA_* kind
+// A PMR_DIALOG answer: keep the dialog's loop running until it is dismissed.
+inline constexpr ULONG PMR_KEEPRUNNING = 0x4b52;
 
 typedef struct _PMRESPONSE {
   ULONG kind;        // PMR_*
@@ -25,7 +27,9 @@ typedef struct _PMRESPONSE {
 // fills fields (WinSetDlgItemText, WinSendDlgItemMsg) and presses a button, e.g.
 // WinSendMsg(r->hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)).
 // A dialog that is still up when the responder returns and the posted messages are handled is
-// dismissed with DID_ERROR, so nothing ever waits for a person.
+// dismissed with DID_ERROR, so nothing ever waits for a person -- unless the responder answers a
+// PMR_DIALOG with PMR_KEEPRUNNING: then the dialog's loop runs on until something dismisses it
+// (work of other threads, say), at most 60 seconds.
 typedef ULONG (*PFNPMRESPONDER)(const PMRESPONSE* pr, PVOID pUser);
 
 // Installs the responder (NULL removes it: message boxes and dialogs wait for the user again).

@@ -228,7 +228,13 @@ void ApplyFit(HWND hwnd, const FRAMEFIT& fit, ULONG fl, BOOL fRestore, ULONG flS
 
 // ---- the parts other files use ------------------------------------------------------------------
 
-void StartDisplayThread() { DosCreateThread(&tidDisplay, DisplayThread, 0, CREATE_READY, 20480); }
+void StartDisplayThread() {
+  hwndDisplay = NULLHANDLE;
+  fFramePlaced = FALSE;
+  fHBarShown = fVBarShown = TRUE;
+  fFullScreen = fFsTransition = FALSE;
+  DosCreateThread(&tidDisplay, DisplayThread, 0, CREATE_READY, 20480);
+}
 
 void WaitForDisplay() {
   if (tidDisplay != 0) DosWaitThread(&tidDisplay, DCWW_WAIT);

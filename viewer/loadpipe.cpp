@@ -178,7 +178,11 @@ void FreeLoadChain(LoadRequest* preq) {
   }
 }
 
-void StartLoaderThread() { DosCreateThread(&tidLoader, LoaderThread, 0, CREATE_READY, 12288); }
+void StartLoaderThread() {
+  fLoaderEnding = FALSE;
+  hwndLoader = NULLHANDLE;
+  DosCreateThread(&tidLoader, LoaderThread, 0, CREATE_READY, 12288);
+}
 
 void WaitForLoader() {
   fLoaderEnding = TRUE;

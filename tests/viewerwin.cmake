@@ -1,0 +1,13 @@
+# ogle's window tests: the program started on command lines under the offscreen platform, on a
+# true-colour display and on a palette display.
+if(TARGET oglewin)
+  add_executable(viewer_window_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/oglewin.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/ogle_window_test.cpp)
+  target_include_directories(viewer_window_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(viewer_window_tests PRIVATE oglewin GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle.palette." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PM_PALETTE_DISPLAY=1" TIMEOUT 120)
+endif()

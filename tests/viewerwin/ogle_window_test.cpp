@@ -1,0 +1,205 @@
+// ogle_window_test.cpp: ogle as a person starts it, under the offscreen platform -- a file on
+// the command line, a missing one, a chain of three with Stop during the first, Hide, full
+// screen with a maximised frame, a true-colour image's colour count, the window placement written
+// at shutdown, and the palette display's quantised image (the suite runs on both displays).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/viewerwin/oglewin.h"
+#include "viewer/image/color.h"
+#include "viewer/texts.h"
+
+namespace {
+
+using oglewin::Ogle;
+
+ImageRecord* current() { return pimgCurrent.load(); }
+
+bool paletteDisplay() {
+  LONG caps = 0;
+  DevQueryCaps(NULLHANDLE, CAPS_ADDITIONAL_GRAPHICS, 1, &caps);
+  return (caps & CAPS_PALETTE_MANAGER) != 0;
+}
+
+// Waits until the current image is the file `name` (its name without directory).
+bool showing(Ogle& run, const std::string& name) {
+  return run.pumpUntil([&] {
+    ImageRecord* p = current();
+    return p != nullptr && name == NameWithoutDirectory(p->szFileName) && hwndProgress == NULLHANDLE;
+  });
+}
+
+TEST(OgleWindow, AFileOnTheCommandLineIsShownWithItsTitle) {
+  std::string file = oglewin::writeBmp8("SUNSET.BMP", 640, 480, 256);
+  Ogle run;
+  ASSERT_TRUE(run.start({file}));
+  ASSERT_TRUE(showing(run, "SUNSET.BMP"));
+  EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+  EXPECT_EQ(oglewin::title(), "Ogle - SUNSET.BMP (640x480x256)");
+  EXPECT_TRUE(run.boxes().empty());
+  run.stop();
+}
+
+TEST(OgleWindow, AMissingFileSaysSoAndShowsTheEmptyFrame) {
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::scratchDir() + "/not-there.gif"}));
+  ASSERT_TRUE(run.pumpUntil([&] { return !run.boxes().empty(); }));
+  EXPECT_EQ(run.boxes()[0], "Cannot open input file.");
+  EXPECT_EQ(run.seen.back().style, MB_WARNING | MB_MOVEABLE);
+  EXPECT_TRUE(WinIsWindowVisible(hwndFrame));
+  EXPECT_EQ(oglewin::title(), "Ogle v1.00");
+  EXPECT_EQ(current(), nullptr);
+  run.stop();
+}
+
+LoadRequest* chainOf(const std::vector<std::string>& names) {
+  LoadRequest *first = nullptr, *last = nullptr;
+  for (const std::string& n : names) {
+    LoadRequest* r = MakeLoadRequest(n.c_str());
+    r->pPrev = last;
+    if (last != nullptr) last->pNext = r;
+    else first = r;
+    last = r;
+  }
+  return first;
+}
+
+TEST(OgleWindow, StopDuringTheFirstOfThreeFilesLoadsTheOtherTwo) {
+  std::string big = oglewin::writeJpeg("big.jpg", 4000, 3000);
+  ASSERT_FALSE(big.empty());
+  std::string a = oglewin::writeBmp24("a.bmp", 30, 20), b = oglewin::writeBmp24("b.bmp", 40, 10);
+  Ogle run;
+  std::vector<std::string> shown;
+  bool stopped = false;
+  run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
+    if (id != IDD_PROGRESS) return 0;
+    // Stop once the first file is being decoded (its progress text has come).
+    run.pumpUntil([&] {
+      char sz[130] = "";
+      WinQueryDlgItemText(dlg, IDC_PROGRESS_TEXT, sizeof sz, sz);
+      return sz[0] != '\0';
+    });
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_STOP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    stopped = true;
+    return PMR_KEEPRUNNING;
+  };
+  ASSERT_TRUE(run.start({}));
+  WinPostMsg(hwndClient, UM_LOADREQUEST, MPFROMP(chainOf({big, a, b})), 0);
+  ASSERT_TRUE(showing(run, "b.bmp"));
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(current()->bmi.hdr.cx, 40u);
+  EXPECT_TRUE(run.boxes().empty());  // a stopped file says nothing
+  run.stop();
+}
+
+TEST(OgleWindow, HideClosesTheProgressDialogAndTheLoadGoesOn) {
+  std::string big = oglewin::writeJpeg("wide.jpg", 2000, 1500);
+  Ogle run;
+  run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
+    if (id == IDD_PROGRESS) WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_HIDE), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    return 0;
+  };
+  ASSERT_TRUE(run.start({big}));
+  ASSERT_TRUE(showing(run, "wide.jpg"));
+  EXPECT_EQ(current()->bmi.hdr.cx, 2000u);
+  EXPECT_EQ(hwndProgress.load(), NULLHANDLE);
+  run.stop();
+}
+
+TEST(OgleWindow, FullScreenFromAMaximisedFrameGivesItBackMaximised) {
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::writeBmp24("p.bmp", 300, 200)}));
+  ASSERT_TRUE(showing(run, "p.bmp"));
+  WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, SWP_MAXIMIZE);
+  PmProcessPending();
+  WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_FULLSCREEN), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+  ASSERT_TRUE(run.pumpUntil([] { return fFullScreen != FALSE; }));
+  SWP swp;
+  WinQueryWindowPos(hwndFrame, &swp);
+  EXPECT_EQ(swp.cx, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+  EXPECT_EQ(swp.cy, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+  EXPECT_EQ(WinWindowFromID(hwndFrame, FID_MENU), NULLHANDLE);  // parked: only the client shows
+  SWP client;
+  WinQueryWindowPos(hwndClient, &client);
+  EXPECT_EQ(client.cy, swp.cy);
+  WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_ESCAPE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+  ASSERT_TRUE(run.pumpUntil([] { return fFullScreen == FALSE; }));
+  PmProcessPending();
+  WinQueryWindowPos(hwndFrame, &swp);
+  EXPECT_TRUE(swp.fl & SWP_MAXIMIZE);
+  EXPECT_NE(WinWindowFromID(hwndFrame, FID_MENU), NULLHANDLE);
+  run.stop();
+}
+
+TEST(OgleWindow, ATrueColourImageCountsItsColoursAndALaterLoadDropsTheOldCount) {
+  if (paletteDisplay()) GTEST_SKIP() << "true-colour images are quantised on a palette display";
+  std::string big = oglewin::writeJpeg("count.jpg", 3000, 2000);
+  std::string small = oglewin::writeBmp24("small.bmp", 16, 8);  // 128 pixels, all different
+  Ogle run;
+  Settings.fShowProgress = FALSE;
+  ASSERT_TRUE(run.start({big}));
+  ASSERT_TRUE(run.pumpUntil([] { return current() != nullptr; }));
+  IMAGEINFOTEXTS info;
+  FormatImageInfo(current(), &info);
+  if (current()->cTrueColors == 0) {
+    EXPECT_STREQ(info.szColors, "Counting...");
+  }
+  // The next image arrives before the big one's count: only its own count is ever applied.
+  WinPostMsg(hwndClient, UM_LOADREQUEST, MPFROMP(MakeLoadRequest(small.c_str())), 0);
+  ASSERT_TRUE(showing(run, "small.bmp"));
+  ASSERT_TRUE(run.pumpUntil([] { return current()->cTrueColors != 0; }));
+  EXPECT_EQ(current()->cTrueColors, 128u);
+  EXPECT_NE(oglewin::title().find("(16x8x128)"), std::string::npos) << oglewin::title();
+  run.stop();
+}
+
+TEST(OgleWindow, ShutdownWritesTheWindowPlacement) {
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::writeBmp24("place.bmp", 50, 40)}));
+  ASSERT_TRUE(showing(run, "place.bmp"));
+  WinSetWindowPos(hwndFrame, HWND_TOP, 100, 120, 500, 400, SWP_MOVE | SWP_SIZE);
+  PmProcessPending();
+  std::string profile = run.profile;
+  run.stop();
+  OGLESETTINGS set;
+  SWP swp;
+  EXPECT_TRUE(ReadProfileFile(profile.c_str(), &set, &swp));
+  EXPECT_EQ(swp.x, 100);
+  EXPECT_EQ(swp.y, 120);
+  EXPECT_EQ(swp.cx, 500);
+  EXPECT_EQ(swp.cy, 400);
+}
+
+TEST(OgleWindow, AJpegOnThePaletteDisplayIsQuantisedAndItsPaletteRealized) {
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::writeJpeg("q.jpg", 320, 240)}));
+  ASSERT_TRUE(showing(run, "q.jpg"));
+  ImageRecord* p = current();
+  if (!paletteDisplay()) {
+    EXPECT_EQ(p->bmi.hdr.cBitCount, 24);
+    EXPECT_EQ(hpalImage.load(), NULLHANDLE);
+    EXPECT_EQ(fPalMgrInUse, FALSE);
+  } else {
+    EXPECT_EQ(p->bmi.hdr.cBitCount, 8);
+    EXPECT_EQ(p->ulColorSpace, COLORSPACE_YCBCR);
+    EXPECT_NE(hpalImage.load(), NULLHANDLE);
+    EXPECT_EQ(p->cColorsPal, std::min<ULONG>(p->cColors, 236));
+    EXPECT_NE(oglewin::title().find("Shades Displayed)"), std::string::npos) << oglewin::title();
+    // What the client shows is drawn through the realized palette: every pixel is one of its colours.
+    RECTL rcl;
+    WinQueryWindowRect(hwndClient, &rcl);
+    LONG x = rcl.xRight / 2, y = rcl.yTop / 2;
+    ASSERT_TRUE(run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, x, y) != PM_RGB(0, 0, 0); }));
+    LONG pel = PmQueryWindowPel(hwndClient, x, y);
+    bool inTable = false;
+    for (ULONG i = 0; i < p->cColors; i++) {
+      const RGB2& c = p->bmi.argbColor[i];
+      if (PM_RGB(c.bRed, c.bGreen, c.bBlue) == pel) inTable = true;
+    }
+    EXPECT_TRUE(inTable);
+  }
+  run.stop();
+}
+
+}  // namespace
