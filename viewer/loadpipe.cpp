@@ -200,6 +200,12 @@ BOOL EXPENTRY ProgressCallback(ULONG ulDone, ULONG ulTotal, ULONG idText) {
 
 void StartLoad(HWND hwnd, LoadRequest* preq) {
   if (preq == nullptr) return;
+  if (hwndLoader == NULLHANDLE) {
+    // Asked before the loader thread has its window: asked again once it has.
+    WinPostMsg(hwnd, UM_LOADREQUEST, MPFROMP(preq), 0);
+    DosSleep(1);
+    return;
+  }
   if (hwndProgress == NULLHANDLE && WantProgressDialog()) {
     HWND hwndDlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, ProgressDlgProc, NULLHANDLE, IDD_PROGRESS, nullptr);
     if (hwndDlg == NULLHANDLE) {

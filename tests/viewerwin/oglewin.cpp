@@ -148,7 +148,7 @@ bool Ogle::start(const std::vector<std::string>& args) {
   for (std::string& a : keep) argv.push_back(a.data());
   argv.push_back(nullptr);
   started = OgleStart((int)keep.size(), argv.data()) != FALSE;
-  return started;
+  return started && pumpUntil([] { return hwndDisplay != NULLHANDLE && hwndLoader != NULLHANDLE; });
 }
 
 bool Ogle::pumpUntil(const std::function<bool()>& done, double seconds) {
