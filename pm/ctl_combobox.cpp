@@ -106,6 +106,12 @@ QWidget* makeComboBox(const WindowPtr& w, QWidget* parent, PVOID) {
     b->setEditText(fromPm(w->text));
   }
   adoptComboBox(w, b);
+  // The box given is the closed box and its open list: the box takes one line at its top.
+  LONG line = b->sizeHint().height();
+  if (w->cy > line) {
+    w->y += w->cy - line;
+    w->cy = line;
+  }
   return b;
 }
 

@@ -241,6 +241,7 @@ inline constexpr ULONG SLS_READONLY = 0x0080;      // only the program moves the
 inline constexpr ULONG SLS_RIBBONSTRIP = 0x0100;   // the shaft left of the arm is filled
 
 // SLM_QUERYSLIDERINFO / SLM_SETSLIDERINFO: mp1 MPFROM2SHORT(SMA_* what, SMA_* how).
+// Detents stand at increments here (SLM_ADDDETENT takes an increment, not a pixel offset).
 inline constexpr ULONG SLM_ADDDETENT = 0x0369;       // mp1 MPFROMSHORT(increment); the detent's id (0: failed)
 inline constexpr ULONG SLM_QUERYDETENTPOS = 0x036a;  // mp1 id; MRFROM2SHORT(increment, pixel offset of its centre)
 inline constexpr ULONG SLM_QUERYSCALETEXT = 0x036b;  // mp1 MPFROM2SHORT(tick, buffer size), mp2 buffer; the length
@@ -276,6 +277,7 @@ inline constexpr LONG SDA_SLIDERARM = 4;
 // LM_INSERTITEM, LM_DELETEITEM, LM_DELETEALL, LM_SELECTITEM, LM_QUERYSELECTION, LM_SETITEMTEXT,
 // LM_QUERYITEMTEXTLENGTH, LM_QUERYITEMTEXT, LM_SETITEMHANDLE and LM_QUERYITEMHANDLE; selecting a
 // line makes it the text. The box's text is its window text (WinSetWindowText, WinQueryWindowText).
+// The height given at creation covers the open list: the closed box is one line at its top.
 
 inline constexpr ULONG CBS_DROPDOWN = 0x0002;
 inline constexpr ULONG CBS_DROPDOWNLIST = 0x0004;

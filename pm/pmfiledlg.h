@@ -28,7 +28,8 @@ typedef struct _FILEDLG {
   ULONG cbSize;               // sizeof(FILEDLG)
   ULONG fl;                   // FDS_*
   ULONG ulUser;               // the program's own
-  LONG lReturn;               // on return: DID_OK or DID_CANCEL (DID_ERROR when nobody answered)
+  LONG lReturn;               // on return: DID_OK or DID_CANCEL (run by WinFileDlg itself: the
+                              // dismiss value however else it ended, DID_ERROR when nobody answered)
   LONG lSRC;                  // on return: 0, or 1 when the dialog could not be made
   PCSZ pszTitle;              // NULL: "Open" or "Save As"
   PCSZ pszOKButton;           // NULL: "OK"; "~" marks the mnemonic

@@ -41,6 +41,10 @@ class ComboBox : public pmtest::WithRecordWindow {
 TEST_F(ComboBox, DropDownListShowsTheChosenLine) {
   HWND b = make(CBS_DROPDOWNLIST);
   ASSERT_NE(b, NULLHANDLE);
+  SWP swp;
+  WinQueryWindowPos(b, &swp);
+  EXPECT_LT(swp.cy, 50);  // closed: one line at the top of the box given
+  EXPECT_EQ(swp.y + swp.cy, 250);
   EXPECT_EQ(LONGFROMMR(WinSendMsg(b, LM_QUERYITEMCOUNT, 0, 0)), 4);
   char line[64];
   WinSendMsg(b, LM_QUERYITEMTEXT, MPFROM2SHORT(2, sizeof line), MPFROMP(line));
