@@ -72,7 +72,7 @@ class SliderWidget : public QWidget {
   bool readOnly() const;
   int armWidth() const { return armCx > 0 ? armCx : std::max(9, (breadth + 10) * 2 / 3); }
   int armHeight() const { return armCy > 0 ? armCy : breadth + 10; }
-  void paintParts(QImage& surface);
+  void paintParts(Window& w);
   // Asks the owner to draw one part; true when it did.
   bool ownerDraws(LONG part, const QRect& r, int height);
   void paintBackground(QPainter& p, const QRect& r);
@@ -148,22 +148,32 @@ void SliderWidget::moveArm(int increment) {
 void SliderWidget::paintEvent(QPaintEvent*) {
   WindowPtr w = pmi::find(hwnd_);
   if (!w) return;
-  std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
-  if (w->surface.size() != size()) w->surface = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  {
+    std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
+    if (w->surface.size() != size()) w->surface = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  }
   // While the parts are drawn their changes are shown by this paint, not by another one.
   bool outer = w->inPaint;
   w->inPaint = true;
-  paintParts(w->surface);
+  paintParts(*w);
   w->inPaint = outer;
+  std::lock_guard<std::recursive_mutex> g(w->surfaceLock);
   QPainter p(this);
   p.drawImage(0, 0, w->surface);
 }
 
-void SliderWidget::paintParts(QImage& surface) {
-  WindowPtr w = pmi::find(hwnd_);
-  bool owner = w && (w->style & SLS_OWNERDRAW);
-  bool ribbon = w && (w->style & SLS_RIBBONSTRIP);
+// The parts in order; the owner's drawing calls lock the surface themselves, so it is locked
+// only while a part is drawn here.
+void SliderWidget::paintParts(Window& w) {
+  bool owner = (w.style & SLS_OWNERDRAW) != 0;
   SliderLayout l = layout();
+  int height = this->height();
+  auto paintHere = [&](const std::function<void(QPainter&)>& paint) {
+    std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
+    QPainter p(&w.surface);
+    p.setFont(font());
+    paint(p);
+  };
   QRect ribbonRect(l.shaft.left() + 1, l.shaft.top() + 1, std::max(0, l.arm.center().x() - l.shaft.left() - 1),
                    std::max(0, l.shaft.height() - 2));
   struct Part {
@@ -173,20 +183,13 @@ void SliderWidget::paintParts(QImage& surface) {
   };
   std::vector<Part> parts = {{SDA_BACKGROUND, rect(), &SliderWidget::paintBackground},
                              {SDA_SLIDERSHAFT, l.shaft, &SliderWidget::paintShaft}};
-  if (ribbon) parts.push_back({SDA_RIBBONSTRIP, ribbonRect, &SliderWidget::paintRibbon});
+  if (w.style & SLS_RIBBONSTRIP) parts.push_back({SDA_RIBBONSTRIP, ribbonRect, &SliderWidget::paintRibbon});
+  parts.push_back({SDA_SLIDERARM, l.arm, &SliderWidget::paintArm});
   for (const Part& part : parts) {
-    if (owner && ownerDraws(part.id, part.r, surface.height())) continue;
-    QPainter p(&surface);
-    (this->*part.paint)(p, part.r);
+    if (part.id == SDA_SLIDERARM) paintHere([&](QPainter& p) { paintScale(p, l); });  // under the arm
+    if (owner && ownerDraws(part.id, part.r, height)) continue;
+    paintHere([&](QPainter& p) { (this->*part.paint)(p, part.r); });
   }
-  {
-    QPainter p(&surface);
-    p.setFont(font());
-    paintScale(p, l);
-  }
-  if (owner && ownerDraws(SDA_SLIDERARM, l.arm, surface.height())) return;
-  QPainter p(&surface);
-  paintArm(p, l.arm);
 }
 
 bool SliderWidget::ownerDraws(LONG part, const QRect& r, int height) {
