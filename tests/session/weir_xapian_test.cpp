@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -251,6 +252,41 @@ TEST_F(WeirXapian, ShardThatWeirIndexUpdatedIsSearchedAfresh) {
   }
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].headline, "Kingfisher");
+}
+
+// More clients at once than weir keeps Xapian handles open: the rest wait for one and are served.
+TEST_F(WeirXapian, MoreClientsThanHandlesAreAllServed) {
+  constexpr int CLIENTS = 80, SEARCHES = 3;
+  ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
+  start({"--db", "one=" + single.spec});
+  std::vector<Seen> expected = answer("weir salmon", "one");
+  ASSERT_EQ(expected.size(), 5u);  // eels, heron, mill, otters, salmon run
+  std::vector<pid_t> children;
+  for (int i = 0; i < CLIENTS; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Client mine;
+      make_client(&mine);
+      if (client_open(&mine, weir.port) <= 0) _exit(1);
+      for (int k = 0; k < SEARCHES; ++k) {
+        SearchResponseAPDU* found = client_search(&mine, "weir salmon", "one");
+        bool right = seen_of(found) == expected;
+        free_answer(found);
+        if (!right) _exit(2);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "client " << pid << ": " << status;
+  }
+  EXPECT_EQ(stop_weir(&weir), 0);
+  EXPECT_EQ(weir_log_lines(&weir, "search one \"weir salmon\" (0 feedback): 5 documents").size(),
+            static_cast<size_t>(CLIENTS * SEARCHES + 1));
 }
 
 struct IndexRun {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -25,6 +26,9 @@ constexpr double FEEDBACK_WEIGHT = 0.5;  // an expand term counts half a seed wo
 // A handle looks for a newer revision of its database (weir-index has committed) before a
 // search; a remote one, whose look is a round trip, at most once in this time.
 constexpr auto REMOTE_REOPEN_INTERVAL = std::chrono::seconds(1);
+// Most handles open at once on one database (each holds a few files, or a connection to every
+// shard); more searches at the same time wait for one.
+constexpr size_t MOST_HANDLES = 64;
 
 struct Shard {
   std::string host;
@@ -51,8 +55,10 @@ struct WeirXapian {
   std::vector<Shard> shards;
   unsigned timeout_ms;
   std::string stem;       // the index's stemming language
-  std::mutex mutex;       // guards idle
+  std::mutex mutex;       // guards idle and handles
+  std::condition_variable freed;  // a handle went back to idle, or one fewer exists
   std::vector<std::unique_ptr<Handle>> idle;
+  size_t handles = 0;     // in existence: idle, in use or being opened
 };
 
 namespace {
@@ -89,28 +95,46 @@ std::unique_ptr<Handle> open_handle(WeirXapian* x, std::string* error) {
   }
 }
 
-// An idle handle, brought up to the database's latest revision, or a new one.
+// Counts a handle that was dropped (or never opened) out.
+void discard(WeirXapian* x) {
+  std::lock_guard<std::mutex> lock(x->mutex);
+  x->handles--;
+  x->freed.notify_one();
+}
+
+// A handle for one search: an idle one brought up to the database's latest revision, or a new
+// one while fewer than MOST_HANDLES exist (else the first to come back). A handle whose look for
+// a new revision fails (its shard went away) is replaced. NULL with the reason in `error`.
 std::unique_ptr<Handle> acquire(WeirXapian* x, std::string* error) {
   std::unique_ptr<Handle> h;
   {
-    std::lock_guard<std::mutex> lock(x->mutex);
+    std::unique_lock<std::mutex> lock(x->mutex);
+    x->freed.wait(lock, [x] { return !x->idle.empty() || x->handles < MOST_HANDLES; });
     if (!x->idle.empty()) {
       h = std::move(x->idle.back());
       x->idle.pop_back();
+    } else {
+      x->handles++;
     }
   }
-  if (h == nullptr) return open_handle(x, error);
   Clock::time_point now = Clock::now();
-  if (x->shards.empty() || now - h->checked >= REMOTE_REOPEN_INTERVAL) {
+  if (h != nullptr && (x->shards.empty() || now - h->checked >= REMOTE_REOPEN_INTERVAL)) {
     h->checked = now;
-    h->db.reopen();  // throws like a search would; the callers catch both
+    try {
+      h->db.reopen();
+    } catch (const Xapian::Error&) {
+      h = nullptr;
+    }
   }
+  if (h == nullptr) h = open_handle(x, error);
+  if (h == nullptr) discard(x);
   return h;
 }
 
 void release(WeirXapian* x, std::unique_ptr<Handle> h) {
   std::lock_guard<std::mutex> lock(x->mutex);
   x->idle.push_back(std::move(h));
+  x->freed.notify_one();
 }
 
 // The number a document id starts with ("N:..."); 0 when it does not.
@@ -217,11 +241,10 @@ std::string unavailable(const WeirXapian* x, const std::string& reason) {
 bool with_handle(WeirXapian* x, const std::function<void(Handle*)>& work, std::string* trouble) {
   std::string error;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::unique_ptr<Handle> h;
+    std::unique_ptr<Handle> h = acquire(x, &error);
+    if (h == nullptr) break;
     bool again = false;
     try {
-      h = acquire(x, &error);
-      if (h == nullptr) break;
       work(h.get());
       release(x, std::move(h));
       return true;
@@ -236,6 +259,7 @@ bool with_handle(WeirXapian* x, const std::function<void(Handle*)>& work, std::s
     } catch (const Xapian::Error& e) {
       error = e.get_description();
     }
+    discard(x);  // the handle is dropped
     if (!again) break;
   }
   *trouble = unavailable(x, error);
@@ -375,6 +399,7 @@ bool open_first(WeirXapian* x, std::string* error) {
   if (x->stem.empty()) x->stem = WEIR_DEFAULT_STEM;
   h = open_handle(x, error);  // again, now with the index's stemmer
   if (h == nullptr) return false;
+  x->handles = 1;
   release(x, std::move(h));
   return true;
 }
