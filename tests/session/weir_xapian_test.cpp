@@ -221,6 +221,8 @@ TEST_F(WeirXapian, WeirSeesWhatWeirIndexChangedWhileItRuns) {
       << description;
   free_answer(text);
   free_answer(servers);
+  EXPECT_EQ(stop_weir(&weir), 0);
+  EXPECT_EQ(weir_log_lines(&weir, "2 databases, 9 documents").size(), 1u);  // one.src in servers
 }
 
 TEST_F(WeirXapian, DocumentWhoseFileIsGoneAndWhoseTextIsNotStoredGetsADiagnostic) {

@@ -313,6 +313,14 @@ void weir_finish_index(WeirIndex* index) {
   }
 }
 
+size_t weir_document_count(const WeirIndex* index) {
+  size_t count = index->docs.size();
+  std::vector<std::string> none;
+  for (const WeirDatabase& db : index->dbs)
+    if (db.engine.state != nullptr) count += db.engine.describe(db.engine.state.get(), &none, 0);
+  return count;
+}
+
 const WeirDatabase* weir_find_database(const WeirIndex* index, const char* name) {
   if (name == nullptr) return nullptr;
   for (const WeirDatabase& db : index->dbs)

@@ -428,7 +428,7 @@ int weir_serve(WeirServer* server, int (*ready)(WeirServer*)) {
   printf("listening on %s:%ld\n", server->host.c_str(), server->port);
   fflush(stdout);
   weir_log("listening on %s:%ld, %zu databases, %zu documents", server->host.c_str(), server->port,
-           server->index->dbs.size(), server->index->docs.size());
+           server->index->dbs.size(), weir_document_count(server->index));
   accept_until_stopped(server, listener);
   close(listener);
   size_t left = end_connections();

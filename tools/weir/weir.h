@@ -117,6 +117,8 @@ void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& fi
 // Computes the feedback terms of every document; call once after the last database is added.
 void weir_finish_index(WeirIndex* index);
 
+// The documents of every database, of every kind.
+size_t weir_document_count(const WeirIndex* index);
 // The database of that name, or NULL.
 const WeirDatabase* weir_find_database(const WeirIndex* index, const char* name);
 // The document whose id is exactly these bytes, or NULL.
