@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <jpeglib.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +40,10 @@ std::vector<std::string> g_vPhotos; // real photographs for the PSNR table
 
 // ---- Processes ------------------------------------------------------------------------------
 
-struct RUNRESULT {
-    int iStatus = -1;   // exit status, -1 when it did not run or was killed
-    long cbPeak = 0;    // peak resident set in bytes
-};
-
-RUNRESULT Run(const std::vector<std::string> &argv)
+// Runs a program, its output to /dev/null; the exit status, or -1 when it did not run or
+// was killed.
+int Run(const std::vector<std::string> &argv)
 {
-    RUNRESULT rr;
     std::vector<char *> args;
     for (const std::string &s : argv)
         args.push_back(const_cast<char *>(s.c_str()));
@@ -60,15 +55,30 @@ RUNRESULT Run(const std::vector<std::string> &argv)
     pid_t pid;
     int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return rr;
     int status = 0;
-    struct rusage ru;
-    if (wait4(pid, &status, 0, &ru) < 0 || !WIFEXITED(status))
-        return rr;
-    rr.iStatus = WEXITSTATUS(status);
-    rr.cbPeak = ru.ru_maxrss * 1024L;
-    return rr;
+    if (rc != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The peak resident set of a program in bytes, as /usr/bin/time reports it (a child of
+// this process would count this process's own memory from before its exec); 0 when it
+// cannot be measured.
+long PeakResident(const std::vector<std::string> &argv)
+{
+    std::string strOut = g_strDir + "/time.txt";
+    std::vector<std::string> args = {"/usr/bin/time", "-f", "%M", "-o", strOut};
+    args.insert(args.end(), argv.begin(), argv.end());
+    if (Run(args) != 0)
+        return 0;
+    FILE *hf = fopen(strOut.c_str(), "r");
+    long cKB = 0;
+    if (hf) {
+        if (fscanf(hf, "%ld", &cKB) != 1)
+            cKB = 0;
+        fclose(hf);
+    }
+    return cKB * 1024;
 }
 
 // ---- Fixtures -------------------------------------------------------------------------------
@@ -136,13 +146,13 @@ bool Setup()
     bool fPicture = false;
     if (!g_vPhotos.empty()) {
         g_strSource = g_vPhotos[0];
-        fPicture = Run({"convert", g_strSource, "-resize", "4000x3000!", "ppm:" + ppm}).iStatus == 0;
+        fPicture = Run({"convert", g_strSource, "-resize", "4000x3000!", "ppm:" + ppm}) == 0;
     }
     if (!fPicture) {
         g_strSource = "synthetic picture";
         fPicture = MakeSyntheticPicture(ppm);
     }
-    bool fOk = fPicture && Run({"cjpeg", "-quality", "90", "-outfile", g_strJpeg, ppm}).iStatus == 0;
+    bool fOk = fPicture && Run({"cjpeg", "-quality", "90", "-outfile", g_strJpeg, ppm}) == 0;
     std::filesystem::remove(ppm);
     return fOk;
 }
@@ -198,6 +208,7 @@ struct LIBDECODE {
     J_COLOR_SPACE cs;
     bool fQuantize = false;  // two-pass quantiser to 256 colours with Floyd-Steinberg dithering
     std::vector<BYTE> *pvRGB = nullptr;  // receives the picture as RGB, top row first
+    bool fHugePages = false;             // the buffer made as the loader makes its buffers
 };
 
 bool LibraryDecode(const std::string &path, const LIBDECODE &ld)
@@ -221,7 +232,8 @@ bool LibraryDecode(const std::string &path, const LIBDECODE &ld)
     jpeg_start_decompress(&d);
     size_t cbPixel = (size_t)d.output_components;
     size_t cbRow = ((size_t)d.output_width * cbPixel + 3) & ~(size_t)3;
-    BYTE *pb = (BYTE *)malloc(cbRow * d.output_height);
+    size_t cb = cbRow * d.output_height;
+    BYTE *pb = ld.fHugePages ? AllocPixelBuffer(cb, 0) : (BYTE *)malloc(cb);
     while (d.output_scanline < d.output_height) {
         JSAMPROW rows[16];
         for (JDIMENSION i = 0; i < 16; i++) {
@@ -250,7 +262,7 @@ bool LibraryDecode(const std::string &path, const LIBDECODE &ld)
 
 // ---- Paired benchmarks ----------------------------------------------------------------------
 
-PAIRSTATS g_stLoader, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
+PAIRSTATS g_stLoader, g_stLoaderHuge, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
 long g_cbPeakOgle = 0, g_cbPeakDjpeg = 0, g_cbPeakOglePM = 0, g_cbPeakDjpeg256 = 0;
 
 template <class FA, class FB> void Paired(benchmark::State &state, PAIRSTATS *pst, int cPairs, FA fnA, FB fnB)
@@ -272,6 +284,16 @@ void BM_LoadImageFile_vs_LibraryBGR(benchmark::State &state)
            [] { return LibraryDecode(g_strJpeg, {JCS_EXT_BGR}); });
 }
 
+// The same with the library's buffer made as the loader makes its pixel buffers (on
+// huge pages where the kernel offers them), so that only the work differs.
+void BM_LoadImageFile_vs_LibraryBGRHugePages(benchmark::State &state)
+{
+    LIBDECODE ld = {JCS_EXT_BGR};
+    ld.fHugePages = true;
+    Paired(state, &g_stLoaderHuge, 15, [] { return LoadWhole(g_strJpeg, 0); },
+           [ld] { return LibraryDecode(g_strJpeg, ld); });
+}
+
 void BM_LoadJPEG_vs_LibraryYCbCr(benchmark::State &state)
 {
     Paired(state, &g_stDecoder, 15, [] { return DecodeOnly(g_strJpeg); },
@@ -286,40 +308,26 @@ void BM_PaletteLoad_vs_LibraryQuantiser(benchmark::State &state)
     Paired(state, &g_stQuantIn, 7, [] { return LoadWhole(g_strJpeg, 1); }, [ld] { return LibraryDecode(g_strJpeg, ld); });
 }
 
-// Both as whole processes writing the 256-colour picture to a file.
+// Both as whole processes writing the 256-colour picture to a file; then the peak
+// memory of each, measured apart.
 void BM_OgleDecodePM_vs_Djpeg256(benchmark::State &state)
 {
-    std::string out = g_strDir + "/out.pam";
-    Paired(
-        state, &g_stQuantProc, 7,
-        [&] {
-            RUNRESULT r = Run({OGLE_DECODE, "--palette-manager", g_strJpeg, out});
-            g_cbPeakOglePM = std::max(g_cbPeakOglePM, r.cbPeak);
-            return r.iStatus == 0;
-        },
-        [&] {
-            RUNRESULT r = Run({"djpeg", "-colors", "256", "-outfile", out, g_strJpeg});
-            g_cbPeakDjpeg256 = std::max(g_cbPeakDjpeg256, r.cbPeak);
-            return r.iStatus == 0;
-        });
+    std::vector<std::string> ours = {OGLE_DECODE, "--palette-manager", g_strJpeg, g_strDir + "/out.pam"};
+    std::vector<std::string> peer = {"djpeg", "-colors", "256", "-outfile", g_strDir + "/out.ppm", g_strJpeg};
+    Paired(state, &g_stQuantProc, 7, [&] { return Run(ours) == 0; }, [&] { return Run(peer) == 0; });
+    g_cbPeakOglePM = PeakResident(ours);
+    g_cbPeakDjpeg256 = PeakResident(peer);
 }
 
-// ogle-decode FILE OUT against djpeg writing the true-colour picture, as whole processes.
+// ogle-decode FILE OUT against djpeg writing the true-colour picture, as whole processes;
+// then the peak memory of each, measured apart.
 void BM_OgleDecode_vs_Djpeg(benchmark::State &state)
 {
-    std::string out = g_strDir + "/out.pam";
-    Paired(
-        state, &g_stDecodeProc, 15,
-        [&] {
-            RUNRESULT r = Run({OGLE_DECODE, g_strJpeg, out});
-            g_cbPeakOgle = std::max(g_cbPeakOgle, r.cbPeak);
-            return r.iStatus == 0;
-        },
-        [&] {
-            RUNRESULT r = Run({"djpeg", "-outfile", out, g_strJpeg});
-            g_cbPeakDjpeg = std::max(g_cbPeakDjpeg, r.cbPeak);
-            return r.iStatus == 0;
-        });
+    std::vector<std::string> ours = {OGLE_DECODE, g_strJpeg, g_strDir + "/out.pam"};
+    std::vector<std::string> peer = {"djpeg", "-outfile", g_strDir + "/out.ppm", g_strJpeg};
+    Paired(state, &g_stDecodeProc, 15, [&] { return Run(ours) == 0; }, [&] { return Run(peer) == 0; });
+    g_cbPeakOgle = PeakResident(ours);
+    g_cbPeakDjpeg = PeakResident(peer);
 }
 
 // ---- CountTrueColors ------------------------------------------------------------------------
@@ -417,6 +425,7 @@ void BM_CountTrueColors_vs_HeapSort(benchmark::State &state)
 }
 
 BENCHMARK(BM_LoadImageFile_vs_LibraryBGR)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadImageFile_vs_LibraryBGRHugePages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LoadJPEG_vs_LibraryYCbCr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_OgleDecode_vs_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PaletteLoad_vs_LibraryQuantiser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -513,6 +522,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     printf("12-megapixel file: %s, scaled to %d x %d, cjpeg -quality 90\n", g_strSource.c_str(), kWidth, kHeight);
     benchpairs::PrintRatio("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
+    benchpairs::PrintRatio("LoadImageFile / library decode to BGR into a buffer made like the loader's",
+                           g_stLoaderHuge, 0);
     benchpairs::PrintRatio("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
     benchpairs::PrintRatio("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
     benchpairs::PrintRatio("LoadImageFile palette manager / library two-pass quantiser (same process)", g_stQuantIn,
