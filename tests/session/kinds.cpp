@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,32 +17,56 @@
 #include <filesystem>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 constexpr int SHARD_TRIES = 5;         // ports tried when another program takes the free one first
 constexpr int SHARD_WAIT_MS = 10000;   // for its "Listening..." line
 
-// Spawns `words` with its standard output and error on `out`, in a process group of its own
-// (xapian-tcpsrv ends its connection processes by signalling its whole group); false when it
-// cannot start.
+// The program a name without '/' names on PATH; the name itself otherwise (or when not found).
+std::string program_path(const std::string& name) {
+  const char* path = getenv("PATH");
+  if (name.find('/') != std::string::npos || path == nullptr) return name;
+  std::string dirs = path;
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t colon = std::min(dirs.find(':', start), dirs.size());
+    std::string candidate = dirs.substr(start, colon - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = colon + 1;
+  }
+  return name;
+}
+
+// Starts `words` with its standard output and error on `out`, in a process group of its own
+// (xapian-tcpsrv ends its connection processes by signalling its whole group), killed when
+// this process ends however it ends, so that no server outlives a test that was cut short;
+// false when it cannot start.
 bool spawn(std::vector<std::string> words, pid_t* pid, int out) {
+  std::string program = program_path(words[0]);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, out, 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  int spawned = posix_spawnp(pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0;
+  pid_t parent = getpid();
+  int ready[2];  // closed on exec: the parent learns whether exec worked
+  if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  *pid = fork();
+  if (*pid == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    dup2(out, 1);
+    dup2(out, 2);
+    execv(program.c_str(), argv.data());
+    char failed = 1;
+    ssize_t ignored = write(ready[1], &failed, 1);
+    (void)ignored;
+    _exit(127);
+  }
+  close(ready[1]);
+  char failed = 0;
+  bool started = *pid > 0 && read(ready[0], &failed, 1) == 0;
+  close(ready[0]);
+  if (*pid > 0 && !started) waitpid(*pid, nullptr, 0);
+  return started;
 }
 
 long free_port() {
@@ -128,7 +152,7 @@ const char* weir_kind_name(WeirKind kind) {
 int run_program(const std::vector<std::string>& words, std::string* output) {
   pid_t pid = 0;
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe2(out, O_CLOEXEC) != 0) return -1;  // no other child holds it open
   bool started = spawn(words, &pid, out[1]);
   close(out[1]);
   if (!started) {
@@ -157,7 +181,7 @@ bool start_shard(ShardProcess* shard, const std::string& index) {
   for (int attempt = 0; attempt < SHARD_TRIES; ++attempt) {
     long port = free_port();
     pid_t pid = 0;
-    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool started = out >= 0 && spawn({"xapian-tcpsrv", "--interface", "127.0.0.1", "--port", std::to_string(port),
                                       index}, &pid, out);
     if (out >= 0) close(out);
