@@ -1,12 +1,14 @@
 // mainwnd_test.cpp: window tests of trawl's frame: the message boxes of the commands, the child
-// layout, the painted labels, keys, menus, the About and Document Viewers dialogs and Help.
+// layout (the status list's newest line uncovered), the results list's fixed-pitch font, the
+// painted labels, keys, menus, the About and Document Viewers dialogs and Help.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -196,6 +198,13 @@ TEST_F(TrawlWindow, TheResultsListShowsAFixedPitchFont) {
   double narrow = lines[0].second - lines[0].first + 1, wide = lines[1].second - lines[1].first + 1;
   EXPECT_GT(wide, 40);
   EXPECT_GT(narrow / wide, 0.8) << narrow << " against " << wide;
+
+  // What is not "POINTS.FACE" is refused.
+  for (const char* text : {"Courier", "10.", ".Courier", "x10.Courier", "0.Courier"})
+    EXPECT_FALSE(WinSetPresParam(hwndResults, PP_FONTNAMESIZE, static_cast<ULONG>(strlen(text) + 1),
+                                 const_cast<char*>(text)))
+        << text;
+  EXPECT_FALSE(WinSetPresParam(hwndResults, PP_FONTNAMESIZE + 1, 11, const_cast<char*>("10.Courier")));
 }
 
 TEST_F(TrawlWindow, ClientPaintsWhiteWithBrownLabels) {
