@@ -1,6 +1,7 @@
 # Tests of trawl's logic: the .src keyword scan and source table, the viewer table, the merge of
 # answers and relevance feedback, and search and retrieval against a weir server the tests start
-# on loopback, driven through the main window's lists under the offscreen platform.
+# on loopback and against a scripted hostile peer, driven through the main window's lists under
+# the offscreen platform.
 if(TARGET trawlcore AND TARGET weir)
   file(GLOB client_logic_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/client/*.cpp)
   add_executable(client_logic_tests ${client_logic_test_sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/weirproc.cpp)

@@ -1,5 +1,6 @@
 // dialogs_test.cpp: window tests of trawl's keys and of its source dialogs: every accelerator,
-// the Known Sources dialog's surface, buttons and closing, and the Edit Source dialog's fields.
+// the Known Sources dialog's focus and first selection, surface, buttons and closing, and the
+// Edit Source dialog's fields.
 #include <unistd.h>
 
 #include <cstring>
