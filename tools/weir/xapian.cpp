@@ -29,6 +29,8 @@ constexpr auto REMOTE_REOPEN_INTERVAL = std::chrono::seconds(1);
 // Most handles open at once on one database (each holds a few files, or a connection to every
 // shard); more searches at the same time wait for one.
 constexpr size_t MOST_HANDLES = 64;
+// Document numbers looked at per headline a description shows (deleted documents leave gaps).
+constexpr size_t DESCRIBE_TRIES = 50;
 
 struct Shard {
   std::string host;
@@ -321,9 +323,16 @@ size_t xapian_describe(WeirXapian* x, std::vector<std::string>* headlines, size_
       [&](Handle* h) {
         headlines->clear();
         count = h->db.get_doccount();
+        // The first documents by number, each read alone: the list of every document would come
+        // whole from a shard.
         WeirIndexedHeader header;
-        for (auto p = h->db.postlist_begin(""); p != h->db.postlist_end("") && headlines->size() < most; ++p)
-          if (weir_header_of(h->db.get_document(*p).get_value(VALUE_HEADER), &header)) headlines->push_back(header.headline);
+        Xapian::docid last = h->db.get_lastdocid();
+        for (Xapian::docid n = 1; n <= last && n <= most * DESCRIBE_TRIES && headlines->size() < most; ++n) {
+          try {
+            if (weir_header_of(h->db.get_document(n).get_value(VALUE_HEADER), &header)) headlines->push_back(header.headline);
+          } catch (const Xapian::DocNotFoundError&) {
+          }
+        }
       },
       &trouble);
   return count;
