@@ -6,6 +6,7 @@
 // first reuses touched memory on both sides.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "bench/image/pairs.h"
@@ -235,6 +237,23 @@ BENCHMARK(BM_ReadBMP_vs_Floor)
     ->UseManualTime()
     ->Iterations(1);
 
+// What page faults cost that the pairs keep out: making and filling a fresh buffer of
+// cb bytes from the kernel (the median of 7), in milliseconds.
+double FreshBufferMilliseconds(size_t cb)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 7; i++) {
+        auto t0 = std::chrono::steady_clock::now();
+        void *pv = mmap(nullptr, cb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pv == MAP_FAILED)
+            return 0;
+        memset(pv, 1, cb);
+        v.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        munmap(pv, cb);
+    }
+    return benchpairs::Quantile(v, 0.5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -255,7 +274,9 @@ int main(int argc, char **argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    printf("4000 x 3000 bitmaps; page faults kept out of both sides (freed blocks reused)\n");
+    printf("4000 x 3000 bitmaps; page faults kept out of both sides (freed blocks reused); a fresh output\n"
+           "buffer would add %.2f ms (8-bit, 12 MB) or %.2f ms (24-bit, 36 MB) of page faults to each side\n",
+           FreshBufferMilliseconds(ImageBufferBytes(CX, CY, 8)), FreshBufferMilliseconds(ImageBufferBytes(CX, CY, 24)));
     const double adGoal[KIND_COUNT] = {1.5, 1.5, 5, 5, 0};
     for (int k = 0; k < KIND_COUNT; k++) {
         if (g_astrPath[k].empty())
