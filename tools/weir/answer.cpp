@@ -269,6 +269,23 @@ bool range_of(const DocObj* obj, const WeirDocument& doc, long* first, long* las
   return true;
 }
 
+// The document a retrieval asks of `db` in *doc (NULL when the database has none of that id). A
+// document is served only by the database it belongs to: a database of another engine is asked
+// for it (into *fetched), the in-memory index knows its own. False with `trouble` when the
+// engine cannot answer now.
+bool retrieved_document(const WeirIndex* index, const WeirDatabase* db, const std::string& id, WeirDocument* fetched,
+                        const WeirDocument** doc, std::string* trouble) {
+  *doc = nullptr;
+  if (db != nullptr && db->engine.state != nullptr) {
+    int got = db->engine.fetch(db->engine.state.get(), id, fetched, trouble);
+    if (got > 0) *doc = fetched;
+    return got >= 0;
+  }
+  const WeirDocument* known = weir_find_document(index, id.data(), id.size());
+  if (known != nullptr && db != nullptr && known->database == db->name) *doc = known;
+  return true;
+}
+
 long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU* request, char* reply,
                       std::string* log) {
   const char* name = request->DatabaseNames != nullptr ? request->DatabaseNames[0] : nullptr;
@@ -281,23 +298,14 @@ long answer_retrieval(const WeirServer* server, WeirConnection* conn, SearchAPDU
   }
   const DocObj* obj = objects[0];
   std::string id(obj->DocumentID->bytes, obj->DocumentID->size);
-  // A document is served only by the database it belongs to: a database of another engine is
-  // asked for it, the in-memory index knows its own.
   const WeirDatabase* db = weir_find_database(server->index, name);
   WeirDocument fetched;
   std::string trouble;
   const WeirDocument* doc = nullptr;
-  if (db != nullptr && db->engine.state != nullptr) {
-    int got = db->engine.fetch(db->engine.state.get(), id, &fetched, &trouble);
-    if (got < 0) {
-      freeDocObjList(objects);
-      log->append(" ").append(id).append(": ").append(trouble);
-      return answer_diagnostic(server, conn, request, DIAG_UNAVAILABLE, trouble, reply);
-    }
-    if (got > 0) doc = &fetched;
-  } else {
-    doc = weir_find_document(server->index, obj->DocumentID->bytes, obj->DocumentID->size);
-    if (doc != nullptr && (db == nullptr || doc->database != db->name)) doc = nullptr;
+  if (!retrieved_document(server->index, db, id, &fetched, &doc, &trouble)) {
+    freeDocObjList(objects);
+    log->append(" ").append(id).append(": ").append(trouble);
+    return answer_diagnostic(server, conn, request, DIAG_UNAVAILABLE, trouble, reply);
   }
   long first = 0, last = 0;
   std::string what, text;
