@@ -1,7 +1,9 @@
 // gpibitmap.cpp: bitmaps made from a bitmap-info header, colour table and pixel rows, drawn
-// unscaled or stretched (nearest pixel) into a presentation space; on a surface with a realized
-// palette an 8-bit bitmap's indices go through that palette.
+// unscaled or stretched (nearest pixel) into a presentation space, converting only the pixels
+// drawn; on a surface with a realized palette an 8-bit bitmap's indices go through that palette.
 #include <QImage>
+
+#include <cstring>
 
 #include <atomic>
 #include <map>
@@ -11,12 +13,13 @@
 namespace pmi {
 namespace {
 
+// A bitmap keeps its rows as they were given (bottom row first, padded to 4 bytes); drawing
+// converts only the pixels it puts on the surface, nearest pixel when stretched.
 struct Bitmap {
   int cx = 0, cy = 0, bits = 24;
-  std::vector<uchar> index;  // 8-bit: the indices, top row first, cx per row
-  QList<QRgb> table;         // 8-bit: the colour table
-  std::mutex lock;
-  QImage rgb;                // the bitmap in true colour (made at once for 24-bit, when needed for 8-bit)
+  size_t stride = 0;
+  std::vector<uchar> rows;
+  QList<QRgb> table;  // 8-bit: the colour table
 };
 
 std::mutex gBmLock;
@@ -30,76 +33,70 @@ std::shared_ptr<Bitmap> findBitmap(HBITMAP h) {
   return it == gBitmaps.end() ? nullptr : it->second;
 }
 
-ULONG strideOf(int cx, int bits) { return bits == 24 ? ((ULONG)cx * 3 + 3) & ~3u : ((ULONG)cx + 3) & ~3u; }
+size_t strideOf(int cx, int bits) { return bits == 24 ? ((size_t)cx * 3 + 3) & ~(size_t)3 : ((size_t)cx + 3) & ~(size_t)3; }
 
-void fillFrom24(Bitmap& b, const BYTE* data) {
-  b.rgb = QImage(b.cx, b.cy, QImage::Format_RGB32);
-  ULONG stride = strideOf(b.cx, 24);
-  for (int y = 0; y < b.cy; y++) {
-    const BYTE* src = data + (size_t)(b.cy - 1 - y) * stride;  // rows are stored bottom first
-    QRgb* dst = reinterpret_cast<QRgb*>(b.rgb.scanLine(y));
-    for (int x = 0; x < b.cx; x++) dst[x] = 0xff000000u | (src[3 * x + 2] << 16) | (src[3 * x + 1] << 8) | src[3 * x];
-  }
+// Row `y` counted from the top, as the surface counts.
+const uchar* rowFromTop(const Bitmap& b, int y) { return b.rows.data() + (size_t)(b.cy - 1 - y) * b.stride; }
+
+// The source column for each destination column of `area`, and the source row for a
+// destination row: destination pixel i of d takes source pixel s.left + i * s.width / d.width.
+std::vector<int> columnTable(const QRect& src, const QRect& dst, const QRect& area) {
+  std::vector<int> cols((size_t)std::max(area.width(), 0));
+  for (int x = area.left(); x <= area.right(); x++)
+    cols[(size_t)(x - area.left())] = src.left() + (int)((int64_t)(x - dst.left()) * src.width() / dst.width());
+  return cols;
+}
+int sourceRow(const QRect& src, const QRect& dst, int y) {
+  return src.top() + (int)((int64_t)(y - dst.top()) * src.height() / dst.height());
 }
 
-void fillFrom8(Bitmap& b, const BYTE* data, const BITMAPINFO2* pbmi) {
-  b.table.resize(256);
-  for (int i = 0; i < 256; i++) {
-    const RGB2& c = pbmi->argbColor[i];
-    b.table[i] = qRgb(c.bRed, c.bGreen, c.bBlue);
-  }
-  ULONG stride = strideOf(b.cx, 8);
-  b.index.resize((size_t)b.cx * b.cy);
-  for (int y = 0; y < b.cy; y++) memcpy(&b.index[(size_t)y * b.cx], data + (size_t)(b.cy - 1 - y) * stride, b.cx);
-}
-
-const QImage& rgbOf(Bitmap& b) {
-  std::lock_guard<std::mutex> g(b.lock);
-  if (b.rgb.isNull() && b.bits == 8) {
-    b.rgb = QImage(b.cx, b.cy, QImage::Format_RGB32);
-    for (int y = 0; y < b.cy; y++) {
-      const uchar* src = &b.index[(size_t)y * b.cx];
-      QRgb* dst = reinterpret_cast<QRgb*>(b.rgb.scanLine(y));
-      for (int x = 0; x < b.cx; x++) dst[x] = b.table[src[x]];
+void blitRgb(const Bitmap& b, QImage& surface, const QRect& src, const QRect& dst, const QRect& area) {
+  std::vector<int> cols = columnTable(src, dst, area);
+  for (int y = area.top(); y <= area.bottom(); y++) {
+    const uchar* from = rowFromTop(b, sourceRow(src, dst, y));
+    QRgb* to = reinterpret_cast<QRgb*>(surface.scanLine(y)) + area.left();
+    if (b.bits == 24) {
+      for (size_t i = 0; i < cols.size(); i++) {
+        const uchar* p = from + 3 * (size_t)cols[i];
+        to[i] = 0xff000000u | ((QRgb)p[2] << 16) | ((QRgb)p[1] << 8) | p[0];
+      }
+    } else {
+      for (size_t i = 0; i < cols.size(); i++) to[i] = b.table[from[cols[i]]];
     }
   }
-  return b.rgb;
 }
 
-// The display slot for each of the bitmap's colour indices on an indexed surface: through the
-// space's palette when it is the one realized there (index i is palette entry i), else the
+// The display slot for each of an 8-bit bitmap's colour indices on an indexed surface: through
+// the space's palette when it is the one realized there (index i is palette entry i), else the
 // nearest display colour.
 std::vector<uchar> slotMap(const Bitmap& b, const Window& w, const PresentationSpace& ps) {
   QList<QRgb> display = w.surface.colorTable();
   std::vector<uchar> map(256);
+  if (b.bits != 8) return map;
   bool through = ps.hpal != 0 && ps.hpal == w.realized;
   QList<QRgb> realized = display.mid(0, (int)w.realizedCount);
   for (int i = 0; i < 256; i++) {
-    if (b.bits == 8 && through && (ULONG)i < w.realizedCount) map[i] = (uchar)i;
-    else if (b.bits == 8) map[i] = (uchar)nearestIndex(through && !realized.isEmpty() ? realized : display, b.table[i]);
+    if (through && (ULONG)i < w.realizedCount) map[i] = (uchar)i;
+    else map[i] = (uchar)nearestIndex(through && !realized.isEmpty() ? realized : display, b.table[i]);
   }
   return map;
 }
 
-// Copies a stretched or unscaled part into an indexed surface, nearest pixel.
-void blitIndexed(Bitmap& b, Window& w, const PresentationSpace& ps, const QRect& src, const QRect& dst,
-                 const QRect& clip) {
+void blitIndexed(const Bitmap& b, Window& w, const PresentationSpace& ps, const QRect& src, const QRect& dst,
+                 const QRect& area) {
   std::vector<uchar> map = slotMap(b, w, ps);
   QList<QRgb> display = w.surface.colorTable();
-  const QImage* rgb = b.bits == 24 ? &b.rgb : nullptr;
-  QRect area = dst & clip;
-  std::vector<int> cols((size_t)std::max(area.width(), 0));
-  for (int x = area.left(); x <= area.right(); x++)
-    cols[x - area.left()] = src.left() + (int)((long long)(x - dst.left()) * src.width() / dst.width());
+  std::vector<int> cols = columnTable(src, dst, area);
   for (int y = area.top(); y <= area.bottom(); y++) {
-    int sy = src.top() + (int)((long long)(y - dst.top()) * src.height() / dst.height());
-    uchar* to = w.surface.scanLine(y);
-    if (rgb == nullptr) {
-      const uchar* from = &b.index[(size_t)sy * b.cx];
-      for (int x = area.left(); x <= area.right(); x++) to[x] = map[from[cols[x - area.left()]]];
-    } else {
-      const QRgb* from = reinterpret_cast<const QRgb*>(rgb->constScanLine(sy));
-      for (int x = area.left(); x <= area.right(); x++) to[x] = (uchar)nearestIndex(display, from[cols[x - area.left()]]);
+    const uchar* from = rowFromTop(b, sourceRow(src, dst, y));
+    uchar* to = w.surface.scanLine(y) + area.left();
+    for (size_t i = 0; i < cols.size(); i++) {
+      if (b.bits == 8) {
+        to[i] = map[from[cols[i]]];
+      } else {
+        const uchar* p = from + 3 * (size_t)cols[i];
+        to[i] = (uchar)nearestIndex(display, qRgb(p[2], p[1], p[0]));
+      }
     }
   }
 }
@@ -117,15 +114,18 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, 
   b->cx = (int)pbmpNew->cx;
   b->cy = (int)pbmpNew->cy;
   b->bits = pbmpNew->cBitCount;
+  b->stride = strideOf(b->cx, b->bits);
   const BITMAPINFO2* table = pbmiInfoTable != nullptr ? pbmiInfoTable : reinterpret_cast<const BITMAPINFO2*>(pbmpNew);
-  std::vector<BYTE> blank;
-  if (!(flOptions & CBM_INIT) || pbInitData == nullptr) {
-    blank.assign((size_t)strideOf(b->cx, b->bits) * b->cy, 0);
-    pbInitData = blank.data();
+  size_t cb = b->stride * (size_t)b->cy;
+  if ((flOptions & CBM_INIT) && pbInitData != nullptr) b->rows.assign(pbInitData, pbInitData + cb);
+  else b->rows.assign(cb, 0);
+  if (b->bits == 8) {
+    b->table.resize(256);
+    for (int i = 0; i < 256; i++) {
+      const RGB2& c = table->argbColor[i];
+      b->table[i] = qRgb(c.bRed, c.bGreen, c.bBlue);
+    }
   }
-  if (b->bits == 24) fillFrom24(*b, pbInitData);
-  else fillFrom8(*b, pbInitData, table);
-  if ((b->bits == 24 && b->rgb.isNull()) || (b->bits == 8 && b->index.empty())) return NULLHANDLE;
   HBITMAP h = gNextBm++;
   std::lock_guard<std::mutex> g(gBmLock);
   gBitmaps[h] = b;
@@ -169,14 +169,10 @@ BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* 
     if (w.surface.isNull()) return FALSE;
     QRect dst = toQt(d, w.surface.height());
     QRect clip = ps->clip.isNull() ? w.surface.rect() : (ps->clip & w.surface.rect());
-    if (w.surface.format() == QImage::Format_Indexed8) {
-      blitIndexed(*b, w, *ps, src, dst, clip);
-    } else {
-      QPainter p(&w.surface);
-      p.setClipRect(clip);
-      p.drawImage(dst, rgbOf(*b), src);
-    }
     changed = dst & clip;
+    if (changed.isEmpty()) return TRUE;
+    if (w.surface.format() == QImage::Format_Indexed8) blitIndexed(*b, w, *ps, src, dst, changed);
+    else blitRgb(*b, w.surface, src, dst, changed);
   }
   presentArea(ps->w, changed);
   return TRUE;
