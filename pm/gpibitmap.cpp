@@ -19,7 +19,9 @@ struct Bitmap {
   int cx = 0, cy = 0, bits = 24;
   size_t stride = 0;
   std::vector<uchar> rows;
+  const uchar* borrowed = nullptr;  // CBM_BORROW: the caller's rows, used in place
   QList<QRgb> table;  // 8-bit: the colour table
+  const uchar* base() const { return borrowed != nullptr ? borrowed : rows.data(); }
 };
 
 std::mutex gBmLock;
@@ -36,7 +38,7 @@ std::shared_ptr<Bitmap> findBitmap(HBITMAP h) {
 size_t strideOf(int cx, int bits) { return bits == 24 ? ((size_t)cx * 3 + 3) & ~(size_t)3 : ((size_t)cx + 3) & ~(size_t)3; }
 
 // Row `y` counted from the top, as the surface counts.
-const uchar* rowFromTop(const Bitmap& b, int y) { return b.rows.data() + (size_t)(b.cy - 1 - y) * b.stride; }
+const uchar* rowFromTop(const Bitmap& b, int y) { return b.base() + (size_t)(b.cy - 1 - y) * b.stride; }
 
 // The source column for each destination column of `area`, and the source row for a
 // destination row: destination pixel i of d takes source pixel s.left + i * s.width / d.width.
@@ -117,7 +119,8 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, 
   b->stride = strideOf(b->cx, b->bits);
   const BITMAPINFO2* table = pbmiInfoTable != nullptr ? pbmiInfoTable : reinterpret_cast<const BITMAPINFO2*>(pbmpNew);
   size_t cb = b->stride * (size_t)b->cy;
-  if ((flOptions & CBM_INIT) && pbInitData != nullptr) b->rows.assign(pbInitData, pbInitData + cb);
+  if ((flOptions & CBM_INIT) && pbInitData != nullptr && (flOptions & CBM_BORROW)) b->borrowed = pbInitData;
+  else if ((flOptions & CBM_INIT) && pbInitData != nullptr) b->rows.assign(pbInitData, pbInitData + cb);
   else b->rows.assign(cb, 0);
   if (b->bits == 8) {
     b->table.resize(256);

@@ -99,6 +99,9 @@ BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
 // 8-bit colour-table indices or 24-bit blue, green, red.
 
 inline constexpr ULONG CBM_INIT = 0x0004;
+// With CBM_INIT: the bitmap uses the caller's rows where they are instead of a copy of them; the
+// caller keeps them unchanged and alive until it deletes the bitmap (this platform's own flag).
+inline constexpr ULONG CBM_BORROW = 0x8000;
 HBITMAP GpiCreateBitmap(HPS hps, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, const BYTE* pbInitData,
                         const BITMAPINFO2* pbmiInfoTable);
 BOOL GpiDeleteBitmap(HBITMAP hbm);

@@ -386,7 +386,9 @@ void CreateImageBitmap() {
   DeleteImageBitmap();
   ImageRecord* pimg = pimgCurrent;
   if (pimg == nullptr || pimg->pbBits == nullptr) return;
-  hbmImage = GpiCreateBitmap(hpsClient, &pimg->bmi.hdr, CBM_INIT, pimg->pbBits, &pimg->bmi);
+  // The bitmap draws from the record's own rows: every change of them (transforms, adjustments)
+  // makes the bitmap again, and the record is freed only after its bitmap.
+  hbmImage = GpiCreateBitmap(hpsClient, &pimg->bmi.hdr, CBM_INIT | CBM_BORROW, pimg->pbBits, &pimg->bmi);
 }
 
 void DeleteImageBitmap() {
