@@ -7,6 +7,25 @@
 namespace pmi {
 namespace {
 
+// Tells the owner when the field gains or loses the focus.
+class EntryWidget : public QLineEdit {
+ public:
+  EntryWidget(const QString& text, QWidget* parent, HWND hwnd) : QLineEdit(text, parent), hwnd_(hwnd) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QLineEdit::focusInEvent(e);
+    notifyOwner(hwnd_, EN_SETFOCUS);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    QLineEdit::focusOutEvent(e);
+    notifyOwner(hwnd_, EN_KILLFOCUS);
+  }
+
+ private:
+  HWND hwnd_;
+};
+
 MRESULT EXPENTRY EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WindowPtr w = find(hwnd);
   QLineEdit* e = w ? qobject_cast<QLineEdit*>(w->widget.data()) : nullptr;
@@ -44,7 +63,7 @@ MRESULT EXPENTRY EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 QWidget* makeEntry(const WindowPtr& w, QWidget* parent, PVOID) {
-  auto* e = new QLineEdit(fromPm(w->text), parent);
+  auto* e = new EntryWidget(fromPm(w->text), parent, w->hwnd);
   if (w->style & ES_CENTER) e->setAlignment(Qt::AlignHCenter);
   else if (w->style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
   e->setReadOnly((w->style & ES_READONLY) != 0);

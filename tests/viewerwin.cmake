@@ -3,7 +3,8 @@
 if(TARGET oglewin)
   add_executable(viewer_window_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/oglewin.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/ogle_window_test.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/ogle_window_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/ogle_dialogs_test.cpp)
   target_include_directories(viewer_window_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(viewer_window_tests PRIVATE oglewin GTest::gtest GTest::gtest_main)
   gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle." DISCOVERY_TIMEOUT 60

@@ -319,7 +319,7 @@ void ConfigureSlider(HWND hwndDlg, ULONG idSlider, LONG lArm, LONG lBreadth, LON
                      PCSZ pszSuffix, PCSZ pszFont) {
   HWND hwnd = WinWindowFromID(hwndDlg, idSlider);
   if (hwnd == NULLHANDLE) return;
-  (void)pszFont;  // FONTPENDING
+  if (pszFont != nullptr) WinSetPresParam(hwnd, PP_FONTNAMESIZE, (ULONG)strlen(pszFont) + 1, (PVOID)pszFont);
   if (lArm != 0) SetSliderArm(hwndDlg, idSlider, lArm);
   if (lBreadth != 0) {
     MRESULT dims = WinSendMsg(hwnd, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SHAFTDIMENSIONS, SMA_RANGEVALUE), 0);

@@ -65,6 +65,10 @@ enum : ULONG {
   IDC_PROGRESS_SLIDER = 101, IDC_PROGRESS_TEXT = 102,
   IDC_OPT_NORMAL = 241, IDC_OPT_AUTOFS = 242, IDC_OPT_PROGRESS = 245, IDC_OPT_PALMAN = 280,
   IDC_OPT_SMOOTH = 281, IDC_OPT_OWNSCALE = 290, IDC_OPT_IDLE = 291,
+  IDC_RED_SLIDER = 180, IDC_GREEN_SLIDER = 181, IDC_BLUE_SLIDER = 182,
+  IDC_RED_ENTRY = 183, IDC_GREEN_ENTRY = 184, IDC_BLUE_ENTRY = 185,
+  IDC_BRIGHT_SLIDER = 186, IDC_BRIGHT_ENTRY = 187, IDC_CONTRAST_SLIDER = 188, IDC_CONTRAST_ENTRY = 189,
+  IDC_SAT_SLIDER = 190, IDC_SAT_ENTRY = 191,
 };
 // The program's resources (menus, accelerators, dialogs, message table, icon), complete after the
 // first call.
@@ -168,8 +172,11 @@ void ToggleNegative();
 void DoCommand(HWND hwnd, USHORT idCmd);
 // filedlg.cpp: the Open dialog with its type filter; the chosen files load as one chain.
 void OpenFileDialog(HWND hwnd);
+extern HWND hwndFileDlg;        // the file dialog while it is open
+extern char szFilterText[260];  // the file-name field's text that filters the list
 // adjustdlg.cpp: the RGB Balance (1004) and Brightness/Contrast/Saturation (1005) dialogs.
 void AdjustmentDialog(ULONG idDlg);
+extern HWND hwndRgbBalance, hwndBriConSat;  // the open dialogs, or none
 void CloseAdjustmentDialogs();   // UM_CLOSEADJUST to the open ones
 void ResetAdjustmentDialogs();   // UM_RESETADJUST to the open ones
 void InitMenu(HWND hwnd, USHORT idMenu, HWND hwndMenuWnd);

@@ -123,6 +123,36 @@ const DLGITEM progressItems[] = {
     {WC_BUTTON, "~Hide", DID_HIDE, BUTTON, 74, 6, 60, 16},
 };
 
+// The adjustment dialogs: per value a label, a slider of 201 increments (value + 100) with its
+// scale, and an entry field.
+const SLDCDATA adjustSlider = {sizeof(SLDCDATA), 201, 0, 0, 0};
+constexpr ULONG ADJSLIDER = VISIBLE | WS_TABSTOP | SLS_HORIZONTAL | SLS_CENTER | SLS_SNAPTOINCREMENT;
+constexpr ULONG ADJENTRY = VISIBLE | WS_TABSTOP | ES_RIGHT | ES_MARGIN;
+
+#define ADJUST_ROW(label, slider, entry, style, y)                              \
+  {WC_STATIC, label, 0, LABEL | DT_MNEMONIC, 6, y + 12, 44, 10},                 \
+      {WC_SLIDER, "", slider, style, 52, y, 206, 34, &adjustSlider},            \
+      {WC_ENTRYFIELD, "", entry, ADJENTRY, 264, y + 12, 32, 10}
+
+const DLGITEM rgbBalanceItems[] = {
+    ADJUST_ROW("~Red", IDC_RED_SLIDER, IDC_RED_ENTRY, ADJSLIDER | SLS_OWNERDRAW, 108),
+    ADJUST_ROW("~Green", IDC_GREEN_SLIDER, IDC_GREEN_ENTRY, ADJSLIDER | SLS_OWNERDRAW, 70),
+    ADJUST_ROW("~Blue", IDC_BLUE_SLIDER, IDC_BLUE_ENTRY, ADJSLIDER | SLS_OWNERDRAW, 32),
+    {WC_BUTTON, "~Ok", DID_OK, DEFBUTTON | WS_GROUP, 6, 8, 60, 16},
+    {WC_BUTTON, "~Cancel", DID_CANCELBUTTON, BUTTON, 72, 8, 60, 16},
+    {WC_BUTTON, "~Reset", DID_RESET, BUTTON, 138, 8, 60, 16},
+};
+
+const DLGITEM briConSatItems[] = {
+    ADJUST_ROW("~Brightness", IDC_BRIGHT_SLIDER, IDC_BRIGHT_ENTRY, ADJSLIDER, 108),
+    ADJUST_ROW("C~ontrast", IDC_CONTRAST_SLIDER, IDC_CONTRAST_ENTRY, ADJSLIDER, 70),
+    ADJUST_ROW("~Saturation", IDC_SAT_SLIDER, IDC_SAT_ENTRY, ADJSLIDER, 32),
+    {WC_BUTTON, "~Ok", DID_OK, DEFBUTTON | WS_GROUP, 6, 8, 60, 16},
+    {WC_BUTTON, "~Cancel", DID_CANCELBUTTON, BUTTON, 72, 8, 60, 16},
+    {WC_BUTTON, "~Reset", DID_RESET, BUTTON, 138, 8, 60, 16},
+};
+#undef ADJUST_ROW
+
 const DLGITEM aboutItems[] = {
     {WC_STATIC, "#12", 0, VISIBLE | SS_ICON, 8, 30, 64, 48},
     {WC_STATIC, "Ogle v1.00", 0, VISIBLE | SS_TEXT | DT_LEFT | DT_VCENTER, 82, 60, 110, 12},
@@ -162,6 +192,9 @@ const DLGTEMPLATE dialogs[] = {
     {IDD_ABOUT, "Ogle - About", 0, DLG_FRAME, 200, 84, aboutItems, PM_COUNT(aboutItems)},
     {IDD_OPTIONS, "Ogle - Options", 0, DLG_FRAME, 280, 186, optionsItems, PM_COUNT(optionsItems)},
     {IDD_PROGRESS, "Ogle", VISIBLE, DLG_FRAME, 216, 80, progressItems, PM_COUNT(progressItems)},
+    {IDD_RGBBALANCE, "Ogle - RGB Balance", 0, DLG_FRAME, 302, 148, rgbBalanceItems, PM_COUNT(rgbBalanceItems)},
+    {IDD_BRICONSAT, "Ogle - Brightness/Contrast/Saturation", 0, DLG_FRAME, 302, 148, briConSatItems,
+     PM_COUNT(briConSatItems)},
     {IDD_SYSINFO, "Ogle - System Information", 0, DLG_FRAME, 308, 112, sysInfoItems, PM_COUNT(sysInfoItems)},
     {IDD_IMAGEINFO, "Ogle - Image Information", 0, DLG_FRAME, 308, 124, imageInfoItems, PM_COUNT(imageInfoItems)},
 };

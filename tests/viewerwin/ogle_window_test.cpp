@@ -12,23 +12,10 @@
 
 namespace {
 
+using oglewin::current;
 using oglewin::Ogle;
-
-ImageRecord* current() { return pimgCurrent.load(); }
-
-bool paletteDisplay() {
-  LONG caps = 0;
-  DevQueryCaps(NULLHANDLE, CAPS_ADDITIONAL_GRAPHICS, 1, &caps);
-  return (caps & CAPS_PALETTE_MANAGER) != 0;
-}
-
-// Waits until the current image is the file `name` (its name without directory).
-bool showing(Ogle& run, const std::string& name) {
-  return run.pumpUntil([&] {
-    ImageRecord* p = current();
-    return p != nullptr && name == NameWithoutDirectory(p->szFileName) && hwndProgress == NULLHANDLE;
-  });
-}
+using oglewin::paletteDisplay;
+using oglewin::showing;
 
 TEST(OgleWindow, AFileOnTheCommandLineIsShownWithItsTitle) {
   std::string file = oglewin::writeBmp8("SUNSET.BMP", 640, 480, 256);

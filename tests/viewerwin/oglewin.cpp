@@ -12,6 +12,8 @@
 #include <random>
 #include <thread>
 
+#include "viewer/texts.h"
+
 namespace oglewin {
 namespace {
 
@@ -75,6 +77,7 @@ ULONG respond(const PMRESPONSE* pr, PVOID) {
   gRun->seen.push_back(Seen{pr->kind, pr->id, pr->pszText != nullptr ? pr->pszText : "", pr->style});
   if (pr->kind == PMR_MESSAGEBOX) return gRun->boxAnswer;
   if (pr->kind == PMR_DIALOG && gRun->onDialog) return gRun->onDialog(pr->hwnd, pr->id);
+  if (pr->kind == PMR_FILEDLG && gRun->onFileDialog) gRun->onFileDialog(pr->hwnd, static_cast<FILEDLG*>(pr->pData));
   return 0;
 }
 
@@ -177,6 +180,19 @@ std::vector<std::string> Ogle::boxes() const {
   for (const Seen& s : seen)
     if (s.kind == PMR_MESSAGEBOX) out.push_back(s.text);
   return out;
+}
+
+bool paletteDisplay() {
+  LONG caps = 0;
+  DevQueryCaps(NULLHANDLE, CAPS_ADDITIONAL_GRAPHICS, 1, &caps);
+  return (caps & CAPS_PALETTE_MANAGER) != 0;
+}
+
+bool showing(Ogle& run, const std::string& name) {
+  return run.pumpUntil([&] {
+    ImageRecord* p = current();
+    return p != nullptr && name == NameWithoutDirectory(p->szFileName) && hwndProgress == NULLHANDLE;
+  });
 }
 
 std::string title() {

@@ -36,6 +36,8 @@ struct Ogle {
   // onDialog, whose result goes back to the window layer (PMR_KEEPRUNNING keeps it running).
   ULONG boxAnswer = 0;
   std::function<ULONG(HWND hwnd, ULONG id)> onDialog;
+  // The file dialog is handed to onFileDialog with its record (its result is ignored).
+  std::function<void(HWND hwnd, FILEDLG* pfd)> onFileDialog;
   std::string profile;  // the OGLE_INI file
 
   // Starts ogle with these arguments (after the program name). FALSE when start-up failed.
@@ -52,5 +54,12 @@ struct Ogle {
 
 // The frame's title now.
 std::string title();
+// The current image (or NULL).
+inline ImageRecord* current() { return pimgCurrent.load(); }
+// TRUE on the palette-managed display (PM_PALETTE_DISPLAY=1).
+bool paletteDisplay();
+// Runs the window thread until the current image is the file `name` (its name without
+// directory) and no progress dialog is up.
+bool showing(Ogle& run, const std::string& name);
 
 }  // namespace oglewin
