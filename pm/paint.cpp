@@ -36,14 +36,15 @@ void ensureSurface(Window& w) {
 
 // Shows what drawing changed: on the window thread the widget is updated (inside a paint the
 // paint shows it anyway); other threads collect the area and post one update for all of it.
+// Runs on the GUI thread: the widget is looked at only there (another thread may be drawing
+// while the window is being destroyed).
 void requestPresent(const WindowPtr& w) {
-  QPointer<QWidget> q = w->widget;
-  if (!q) return;
   HWND hwnd = w->hwnd;
   QMetaObject::invokeMethod(
-      q, [q, hwnd] {
+      qApp,
+      [hwnd] {
         WindowPtr win = find(hwnd);
-        if (!q || !win) return;
+        if (!win || !win->widget) return;
         QRect r;
         {
           std::lock_guard<std::recursive_mutex> g(win->surfaceLock);
@@ -51,7 +52,7 @@ void requestPresent(const WindowPtr& w) {
           win->toPresent = QRect();
           win->presentPosted = false;
         }
-        if (!r.isNull()) q->update(r);
+        if (!r.isNull()) win->widget->update(r);
       },
       Qt::QueuedConnection);
 }
@@ -134,9 +135,9 @@ RECTL toPm(const QRect& r, int height) {
 }
 
 void presentArea(const WindowPtr& w, const QRect& r) {
-  if (r.isEmpty() || !w->widget) return;
+  if (r.isEmpty()) return;
   if (isGuiThread()) {
-    if (!w->inPaint) w->widget->update(r);
+    if (w->widget && !w->inPaint) w->widget->update(r);
     return;
   }
   bool post = false;

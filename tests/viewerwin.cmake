@@ -9,6 +9,8 @@ if(TARGET oglewin)
   target_link_libraries(viewer_window_tests PRIVATE oglewin GTest::gtest GTest::gtest_main)
   gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  # One variable only: a list here would reach the discovered tests split into two properties.
+  # The harness starts on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
   gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle.palette." DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PM_PALETTE_DISPLAY=1" TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "PM_PALETTE_DISPLAY=1" TIMEOUT 120)
 endif()

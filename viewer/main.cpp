@@ -215,13 +215,15 @@ BOOL OgleStart(int argc, char** argv) {
 }
 
 void OgleStop() {
+  WinDestroyWindow(hwndFrame);
+  // Work still queued for the display thread (an adjustment's repaint, say) draws into
+  // hpsClient: the space goes once that thread has ended.
+  WaitForDisplay();
   GpiDestroyPS(hpsClient);
   DevCloseDC(hdcClient);
-  WinDestroyWindow(hwndFrame);
   WinDestroyMsgQueue(hmqMain);
   WinTerminate(habMain);
   WriteWindowPlacement();
-  WaitForDisplay();
   WaitForLoader();
 }
 

@@ -464,18 +464,24 @@ TEST(OgleAdjust, BothDialogsOpenTogetherAndWhileOptionsIsOpen) {
 // On the palette display an 8-bit image follows the dragged brightness arm by palette animation:
 // what is shown changes while the image is not drawn again.
 TEST(OgleAdjust, DraggingTheBrightnessArmAnimatesThePaletteWithoutRedrawing) {
-  if (!paletteDisplay()) GTEST_SKIP() << "palette animation needs the palette display";
   Ogle run;
   ASSERT_TRUE(run.start({oglewin::writeBmp8("grey.bmp", 200, 150, 200)}));
+  if (!paletteDisplay()) {
+    run.stop();
+    GTEST_SKIP() << "palette animation needs the palette display";
+  }
   ASSERT_TRUE(showing(run, "grey.bmp"));
   ASSERT_TRUE(fSmoothInUse);
   RECTL rcl;
   WinQueryWindowRect(hwndClient, &rcl);
   LONG x = rcl.xRight / 2, y = rcl.yTop / 2;
   ASSERT_TRUE(run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, x, y) != PM_RGB(0, 0, 0); }));
+  // A mid grey along the middle row (the picture's greys rise along its diagonals).
+  for (LONG i = 0; i < rcl.xRight && (PmQueryWindowPel(hwndClient, i, y) & 0xff) - 100u > 50u; i++) x = i + 1;
   LONG pelBefore = PmQueryWindowPel(hwndClient, x, y);
+  ASSERT_LT(pelBefore & 0xff, 180);
   ULONG drawsBefore = 0, drawsAfter = 0;
-  LONG pelAfter = -1, sBrightness = 0, animating = 0;
+  LONG pelAfter = -1, sBrightness = 0, animating = 0, expected = 0;
   run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
     if (id != IDD_BRICONSAT) return 0;
     animating = cPaletteAnimation;
@@ -485,9 +491,13 @@ TEST(OgleAdjust, DraggingTheBrightnessArmAnimatesThePaletteWithoutRedrawing) {
     MRESULT pos = WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SHAFTPOSITION, SMA_RANGEVALUE), 0);
     MRESULT dims = WinSendMsg(slider, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SHAFTDIMENSIONS, SMA_RANGEVALUE), 0);
     LONG x0 = SHORT1FROMMR(pos), y0 = SHORT2FROMMR(pos), len = SHORT1FROMMR(dims), breadth = SHORT2FROMMR(dims);
-    PmDragMouse(slider, x0 + len / 2, y0 + breadth / 2, x0 + len * 3 / 4, y0 + breadth / 2);
+    // To about +20: no level reaches 255 on the way, so only the last step shows the last colours.
+    PmDragMouse(slider, x0 + len / 2, y0 + breadth / 2, x0 + len * 3 / 5, y0 + breadth / 2);
     sBrightness = current()->sBrightness;
-    run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, x, y) != pelBefore; }, 5);
+    // The arm passed several increments on its way: the last one's colours show in the end.
+    BYTE grey = (BYTE)(pelBefore & 0xff), lit = brighter(grey, sBrightness * 255 / 100);
+    expected = PM_RGB(lit, lit, lit);
+    run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, x, y) == expected; }, 5);
     pelAfter = PmQueryWindowPel(hwndClient, x, y);
     PmQueryBitmapStats(&drawsAfter);
     press(dlg, DID_OK);
@@ -496,10 +506,8 @@ TEST(OgleAdjust, DraggingTheBrightnessArmAnimatesThePaletteWithoutRedrawing) {
   command(IDM_BRICONSAT);
   ASSERT_TRUE(run.pumpUntil([&] { return pelAfter != -1 && hwndBriConSat == NULLHANDLE; }));
   EXPECT_EQ(animating, 1);
-  EXPECT_GT(sBrightness, 20);
-  int add = sBrightness * 255 / 100;
-  BYTE grey = (BYTE)(pelBefore & 0xff);
-  EXPECT_EQ(pelAfter, PM_RGB(brighter(grey, add), brighter(grey, add), brighter(grey, add)));
+  EXPECT_GE(sBrightness, 10);
+  EXPECT_EQ(pelAfter, expected);
   EXPECT_EQ(drawsAfter, drawsBefore);
   EXPECT_EQ(cPaletteAnimation, 0);
   run.stop();

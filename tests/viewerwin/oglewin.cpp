@@ -141,6 +141,7 @@ std::string writeJpeg(const std::string& name, int cx, int cy) {
 bool Ogle::start(const std::vector<std::string>& args) {
   gRun = this;
   PmSetResponder(respond, nullptr);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display wanted unless one is named
   if (profile.empty()) profile = scratchDir() + "/Ogle.INI";
   setenv("OGLE_INI", profile.c_str(), 1);
   static std::vector<std::string> keep;
