@@ -205,7 +205,7 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
 WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) {
   WeirIndexedHeader header = {};
   std::string value = x->shards.empty() ? m.get_document().get_value(VALUE_HEADER) : m.get_collapse_key();
-  if (!weir_header_of(value, &header)) header.name = header.headline = "?";
+  if (!weir_header_of(value, &header)) header = WeirIndexedHeader{"?", "", "", "?", 0, 0, ""};  // not one of weir-index
   long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
   return WeirHit{id_of(x, *m, header), header.type, header.headline, header.date, header.size, header.lines,
                  std::max(score, 1L)};
