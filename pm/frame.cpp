@@ -234,7 +234,12 @@ void formatFrame(const WindowPtr& f) {
     if (right > 0) v->widget->setGeometry(W - (int)right, (int)top, (int)right, H - (int)top - (int)bottom);
   }
   WindowPtr c = find(f->client);
-  if (c && c->widget) c->widget->setGeometry(0, (int)top, std::max(0, W - (int)right), std::max(0, H - (int)top - (int)bottom));
+  if (c && c->widget) {
+    c->widget->setGeometry(0, (int)top, std::max(0, W - (int)right), std::max(0, H - (int)top - (int)bottom));
+    // The toolkit holds a hidden window's resize back until it is shown; the surface follows now,
+    // so that other threads never draw into one of the old size.
+    if (c->kind == K_GENERIC) surfaceResized(*c, c->widget->size());
+  }
 }
 
 HWND buildMenu(HWND frame, HWND parent, ULONG id, const MENUDEF* items, ULONG count, QWidget* host) {

@@ -215,9 +215,10 @@ void sendPaint(const WindowPtr& w, const QRect& rect) {
 
 void surfaceResized(Window& w, const QSize&) {
   std::lock_guard<std::recursive_mutex> g(w.surfaceLock);
+  QSize before = w.surface.size();
   ensureSurface(w);
   if (w.widget) w.font = w.widget->font();
-  w.invalid = QRegion(w.surface.rect());
+  if (w.surface.size() != before) w.invalid |= QRegion(w.surface.rect());
 }
 
 void invalidateAll(Window& w) {

@@ -115,6 +115,7 @@ void placeWidget(Window& w) {
     ph = pw->height();
   }
   w.widget->setGeometry((int)w.x, (int)(ph - w.y - w.cy), (int)std::max<LONG>(w.cx, 0), (int)std::max<LONG>(w.cy, 0));
+  if (w.kind == K_GENERIC) surfaceResized(w, w.widget->size());
 }
 
 bool isFrameControl(const Window& w) {
@@ -388,6 +389,7 @@ void placeTopLevel(Window& w, QWidget* q, LONG x, LONG y, LONG cx, LONG cy, ULON
     return;
   }
   q->setGeometry(screenRect(x, y, cx, cy));
+  if (w.kind == K_GENERIC) surfaceResized(w, q->size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // PaintImageRect with the own scaler, the scroll bars, fitting the frame to the image, the
 // image's palette and bitmap, full screen and the title.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

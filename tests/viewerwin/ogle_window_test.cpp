@@ -4,6 +4,7 @@
 // at shutdown, and the palette display's quantised image (the suite runs on both displays).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/viewerwin/oglewin.h"
@@ -26,6 +27,42 @@ TEST(OgleWindow, AFileOnTheCommandLineIsShownWithItsTitle) {
   EXPECT_EQ(oglewin::title(), "Ogle - SUNSET.BMP (640x480x256)");
   EXPECT_TRUE(run.boxes().empty());
   run.stop();
+}
+
+TEST(OgleWindow, APictureLargerThanTheWindowIsFittedIntoItWhenStretchingIsOn) {
+  for (BOOL own : {TRUE, FALSE}) {
+    Ogle run;
+    run.profile = oglewin::scratchDir() + (own ? "/fit-own.ini" : "/fit.ini");
+    OGLESETTINGS s;
+    DefaultSettings(&s);
+    s.fStretchToWindow = TRUE;
+    s.fSizeWindowToImage = FALSE;
+    s.fOwnScaling = own;
+    SWP swp{};
+    swp.x = 50, swp.y = 50, swp.cx = 760, swp.cy = 600;
+    ASSERT_TRUE(WriteProfileFile(run.profile.c_str(), &s, &swp));
+    ASSERT_TRUE(run.start({oglewin::writeBmp8("fit.bmp", 898, 675, 256)}));
+    ASSERT_TRUE(showing(run, "fit.bmp"));
+    run.pumpUntil([] { return false; }, getenv("OGLE_TEST_SETTLE") ? 3 : 0.1);
+    RECTL rcl;
+    WinQueryWindowRect(hwndClient, &rcl);
+    EXPECT_FALSE(fHBarShown);  // stretching needs no scroll bars, and the client has their room
+    EXPECT_FALSE(fVBarShown);
+    SWP frame;
+    WinQueryWindowPos(hwndFrame, &frame);
+    EXPECT_EQ(rcl.xRight, frame.cx);
+    // The picture's grey levels fill the client's middle: something of it is drawn there.
+    ASSERT_TRUE(run.pumpUntil([&] {
+      LONG pel = PmQueryWindowPel(hwndClient, rcl.xRight / 2, rcl.yTop / 2);
+      return pel != PM_RGB(255, 255, 255) && pel != PM_RGB(0, 0, 0) && pel >= 0;
+    }, 5)) << "own scaling " << own;
+    // The picture is as wide as the client (it is wider than high), to its last column.
+    LONG edge = PmQueryWindowPel(hwndClient, rcl.xRight - 2, rcl.yTop / 2);
+    EXPECT_NE(edge, PM_RGB(0, 0, 0)) << "own scaling " << own;
+    EXPECT_NE(edge, PM_RGB(255, 255, 255)) << "own scaling " << own;
+    EXPECT_LT(current()->flScale, 0);  // fitted
+    run.stop();
+  }
 }
 
 TEST(OgleWindow, AMissingFileSaysSoAndShowsTheEmptyFrame) {
