@@ -98,16 +98,16 @@ constexpr ULONG RADIO = VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
 constexpr ULONG GROUP = VISIBLE | SS_GROUPBOX;
 
 const DLGITEM optionsItems[] = {
-    {WC_STATIC, "Display", 0, GROUP, 6, 146, 268, 34},
-    {WC_BUTTON, "N~ormal", IDC_OPT_NORMAL, RADIO | WS_GROUP, 14, 162, 250, 10},
-    {WC_BUTTON, "~Fullscreen each loaded image automatically", IDC_OPT_AUTOFS, RADIO, 14, 150, 250, 10},
-    {WC_STATIC, "Loading", 0, GROUP, 6, 104, 268, 38},
-    {WC_BUTTON, "Show progress ~indicator", IDC_OPT_PROGRESS, CHECK | WS_GROUP, 14, 122, 250, 10},
-    {WC_BUTTON, "Use ~idle time loading and saving", IDC_OPT_IDLE, CHECK, 14, 110, 250, 10},
-    {WC_STATIC, "Colours and scaling", 0, GROUP, 6, 38, 268, 62},
-    {WC_BUTTON, "Use ~palette manager", IDC_OPT_PALMAN, CHECK | WS_GROUP, 14, 80, 250, 10},
-    {WC_BUTTON, "~Smooth palette change in adjustment dialogs", IDC_OPT_SMOOTH, CHECK, 14, 68, 250, 10},
-    {WC_BUTTON, "Use Ogle's ~own scaling routines", IDC_OPT_OWNSCALE, CHECK, 14, 56, 250, 10},
+    {WC_STATIC, "Display", 0, GROUP, 6, 150, 268, 44},
+    {WC_BUTTON, "N~ormal", IDC_OPT_NORMAL, RADIO | WS_GROUP, 14, 168, 250, 10},
+    {WC_BUTTON, "~Fullscreen each loaded image automatically", IDC_OPT_AUTOFS, RADIO, 14, 156, 250, 10},
+    {WC_STATIC, "Loading", 0, GROUP, 6, 100, 268, 44},
+    {WC_BUTTON, "Show progress ~indicator", IDC_OPT_PROGRESS, CHECK | WS_GROUP, 14, 118, 250, 10},
+    {WC_BUTTON, "Use ~idle time loading and saving", IDC_OPT_IDLE, CHECK, 14, 106, 250, 10},
+    {WC_STATIC, "Colours and scaling", 0, GROUP, 6, 32, 268, 62},
+    {WC_BUTTON, "Use ~palette manager", IDC_OPT_PALMAN, CHECK | WS_GROUP, 14, 70, 250, 10},
+    {WC_BUTTON, "~Smooth palette change in adjustment dialogs", IDC_OPT_SMOOTH, CHECK, 14, 58, 250, 10},
+    {WC_BUTTON, "Use Ogle's ~own scaling routines", IDC_OPT_OWNSCALE, CHECK, 14, 46, 250, 10},
     {WC_BUTTON, "~Ok", DID_OK, DEFBUTTON | WS_GROUP, 6, 8, 60, 16},
     {WC_BUTTON, "~Cancel", DID_CANCELBUTTON, BUTTON, 72, 8, 60, 16},
     {WC_BUTTON, "~Default", DID_DEFAULT, BUTTON, 138, 8, 60, 16},
@@ -190,7 +190,7 @@ const DLGITEM imageInfoItems[] = {
 
 const DLGTEMPLATE dialogs[] = {
     {IDD_ABOUT, "Ogle - About", 0, DLG_FRAME, 200, 84, aboutItems, PM_COUNT(aboutItems)},
-    {IDD_OPTIONS, "Ogle - Options", 0, DLG_FRAME, 280, 186, optionsItems, PM_COUNT(optionsItems)},
+    {IDD_OPTIONS, "Ogle - Options", 0, DLG_FRAME, 280, 200, optionsItems, PM_COUNT(optionsItems)},
     {IDD_PROGRESS, "Ogle", VISIBLE, DLG_FRAME, 216, 80, progressItems, PM_COUNT(progressItems)},
     {IDD_RGBBALANCE, "Ogle - RGB Balance", 0, DLG_FRAME, 302, 148, rgbBalanceItems, PM_COUNT(rgbBalanceItems)},
     {IDD_BRICONSAT, "Ogle - Brightness/Contrast/Saturation", 0, DLG_FRAME, 302, 148, briConSatItems,

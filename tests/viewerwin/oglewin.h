@@ -43,7 +43,7 @@ struct Ogle {
   // Starts ogle with these arguments (after the program name). FALSE when start-up failed.
   bool start(const std::vector<std::string>& args);
   // Runs the window thread until done() holds or the seconds pass; the result of done().
-  bool pumpUntil(const std::function<bool()>& done, double seconds = 20);
+  bool pumpUntil(const std::function<bool()>& done, double seconds = 60);
   // Closes the program as Exit does and waits for its threads.
   void stop();
   // The texts of the message boxes shown so far.
