@@ -21,7 +21,8 @@ if(TARGET pm)
   target_link_libraries(pm_tests PRIVATE pm Qt6::Widgets GTest::gtest GTest::gtest_main)
   gtest_discover_tests(pm_tests TEST_PREFIX "pm." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # The same suites on a display with a palette manager.
+  # The same suites on a display with a palette manager (one variable: a list would reach the
+  # discovered tests split; the support starts on the offscreen platform unless told otherwise).
   gtest_discover_tests(pm_tests TEST_PREFIX "pm.palette." DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PM_PALETTE_DISPLAY=1")
+    PROPERTIES ENVIRONMENT "PM_PALETTE_DISPLAY=1")
 endif()

@@ -2,6 +2,8 @@
 // procedure and the recording responder.
 #include "tests/pm/pm_support.h"
 
+#include <cstdlib>
+
 namespace pmtest {
 
 std::vector<Seen> seen;
@@ -9,6 +11,7 @@ std::vector<Seen> seen;
 HAB start() {
   static HAB hab = 0;
   if (hab == 0) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);  // no display wanted unless one is named
     hab = WinInitialize(0);
     WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "pmtest.record", RecordWP, CS_SIZEREDRAW, 16);
