@@ -14,3 +14,12 @@ if(TARGET oglewin)
   gtest_discover_tests(viewer_window_tests TEST_PREFIX "ogle.palette." DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "PM_PALETTE_DISPLAY=1" TIMEOUT 120)
 endif()
+
+# The documentation's screenshots of ogle's dialogs (not a test): ogle_shots DIRECTORY on a real
+# display, e.g. xvfb-run -a env QT_QPA_PLATFORM=xcb build/tests/ogle_shots docs
+if(TARGET oglewin)
+  add_executable(ogle_shots ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/oglewin.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/viewerwin/ogle_shots.cpp)
+  target_include_directories(ogle_shots PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(ogle_shots PRIVATE oglewin)
+endif()

@@ -1,5 +1,6 @@
 // ogle_rc.cpp: ogle's resources as constant data -- the menu bar and accelerator table
-// (resource 1), the dialog templates 1001 to 1007, the message table and the icon.
+// (resource 1), the dialog templates 1001 to 1007, the message table, the icon and the about
+// box's picture.
 #include <vector>
 
 #include "viewer/image/messages.h"
@@ -241,7 +242,51 @@ const char* const iconXpm[] = {
     "                                ",
     "                                ",
 };
-const ICONDEF icons[] = {{ID_OGLE, iconXpm, 0, 0, nullptr}, {IDB_ABOUT, iconXpm, 0, 0, nullptr}};
+// ---- bitmap 12: the about box's picture, a framed landscape ---------------------------------------
+
+const char* const aboutXpm[] = {
+    "32 32 6 1",
+    "f c #8B5A2B",
+    "k c #3B2410",
+    "s c #7EC8F0",
+    "y c #F8D030",
+    "g c #3C9A3C",
+    "d c #5A7A9A",
+    "ffffffffffffffffffffffffffffffff",
+    "ffffffffffffffffffffffffffffffff",
+    "ffkkkkkkkkkkkkkkkkkkkkkkkkkkkkff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssyyysssssskff",
+    "ffkssssssssssssssssyyyyyssssskff",
+    "ffksssssssssssssssyyyyyyysssskff",
+    "ffksssssssssssssssyyyyyyysssskff",
+    "ffksssssssssssssssyyyyyyysssskff",
+    "ffkssssssssssssssssyyyyyssssskff",
+    "ffksssssssssssssssssyyysssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffksssssssssssssssssssssssssskff",
+    "ffkssssssssssssssssssssddddddkff",
+    "ffksssssssssssssssssssdddddddkff",
+    "ffksssssssssssssssssdddddddddkff",
+    "ffkssssssssssssssssddddddddddkff",
+    "ffkddsssssssssssssdddddddddddkff",
+    "ffkdddsgggggggsssdddddddddgggkff",
+    "ffkdddgggggggggddddddddddggggkff",
+    "ffkdgggggggggggggddddddggggggkff",
+    "ffkggggggggggggggggggggggggggkff",
+    "ffkggggggggggggggggggggggggggkff",
+    "ffkggggggggggggggggggggggggggkff",
+    "ffkggggggggggggggggggggggggggkff",
+    "ffkkkkkkkkkkkkkkkkkkkkkkkkkkkkff",
+    "ffffffffffffffffffffffffffffffff",
+    "ffffffffffffffffffffffffffffffff",
+};
+
+const ICONDEF icons[] = {{ID_OGLE, iconXpm, 0, 0, nullptr}, {IDB_ABOUT, aboutXpm, 0, 0, nullptr}};
 
 // ---- the message table --------------------------------------------------------------------------
 
