@@ -28,6 +28,9 @@ struct ClassDef {
 };
 std::mutex gClassLock;
 std::map<std::string, ClassDef> gClasses;
+// What each thread registered itself: a class registered again by several threads with their
+// own procedures gives each thread's windows that thread's procedure, whatever the order.
+thread_local std::map<std::string, ClassDef> tClasses;
 
 const char* kHandleProperty = "pm.hwnd";
 
@@ -171,6 +174,7 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, U
   if (pszClassName == nullptr || *pszClassName == '\0' || pszClassName[0] == '#') return FALSE;
   std::lock_guard<std::mutex> g(gClassLock);
   gClasses[pszClassName] = ClassDef{pfnWndProc, flStyle, cbWindowData};
+  tClasses[pszClassName] = ClassDef{pfnWndProc, flStyle, cbWindowData};
   return TRUE;
 }
 
@@ -243,10 +247,12 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
   ULONG cbData = 0;
   if (proc == nullptr) {
     std::lock_guard<std::mutex> g(gClassLock);
-    auto it = gClasses.find(pszClass);
-    if (it == gClasses.end()) return NULLHANDLE;
-    proc = it->second.proc;
-    cbData = it->second.cbWindowData;
+    auto own = tClasses.find(pszClass);
+    auto any = gClasses.find(pszClass);
+    const ClassDef* def = own != tClasses.end() ? &own->second : any != gClasses.end() ? &any->second : nullptr;
+    if (def == nullptr) return NULLHANDLE;
+    proc = def->proc;
+    cbData = def->cbWindowData;
   }
   bool object = hwndParent == HWND_OBJECT;
   if (object && kind != K_GENERIC) return NULLHANDLE;
