@@ -32,8 +32,11 @@ std::map<TID, std::shared_ptr<Thread>> gThreads;
 std::atomic<TID> gNextTid{2};
 thread_local ULONG tClass = PRTYC_REGULAR;
 
+// The thread keeps its own reference to its record: one nobody waits for may outlive the table.
 void* runThread(void* arg) {
-  auto* t = static_cast<Thread*>(arg);
+  auto* ref = static_cast<std::shared_ptr<Thread>*>(arg);
+  std::shared_ptr<Thread> t = *ref;
+  delete ref;
   t->fn(t->param);
   t->done = true;
   return nullptr;
@@ -60,9 +63,11 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR ulParam, ULONG, ULONG
     std::lock_guard<std::mutex> g(gThreadLock);
     gThreads[tid] = t;
   }
-  int rc = pthread_create(&t->handle, &attr, runThread, t.get());
+  auto* ref = new std::shared_ptr<Thread>(t);
+  int rc = pthread_create(&t->handle, &attr, runThread, ref);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
+    delete ref;
     std::lock_guard<std::mutex> g(gThreadLock);
     gThreads.erase(tid);
     return ERROR_NOT_ENOUGH_MEMORY;

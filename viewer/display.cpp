@@ -131,9 +131,8 @@ void Scroll(MPARAM mp2, BOOL fVertical) {
 MRESULT EXPENTRY DisplayWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case UM_PAINTRECT: {
-      auto* prcl = static_cast<RECTL*>(PVOIDFROMMP(mp1));
-      if (prcl != nullptr) PaintImageRect(prcl);
-      free(prcl);
+      RECTL rcl = {(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1), (SHORT)SHORT1FROMMP(mp2), (SHORT)SHORT2FROMMP(mp2)};
+      PaintImageRect(&rcl);
       return 0;
     }
     case UM_REPAINT: {
@@ -164,8 +163,8 @@ void DisplayThread(ULONG_PTR) {
   WinPostMsg(hwndClient, UM_DISPLAYREADY, MPFROMHWND(hwnd), 0);
   QMSG qmsg;
   while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-  // Paint requests still queued are released.
-  while (WinPeekMsg(hab, &qmsg, NULLHANDLE, UM_PAINTRECT, UM_PAINTRECT, PM_REMOVE)) free(PVOIDFROMMP(qmsg.mp1));
+  // Adjustment tables still queued are released.
+  while (WinPeekMsg(hab, &qmsg, NULLHANDLE, UM_APPLYADJUST, UM_APPLYADJUST, PM_REMOVE)) free(PVOIDFROMMP(qmsg.mp1));
   WinDestroyWindow(hwnd);
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);
@@ -237,8 +236,10 @@ void StartDisplayThread() {
   DosCreateThread(&tidDisplay, DisplayThread, 0, CREATE_READY, 20480);
 }
 
-void WaitForDisplay() {
+void StopDisplay() {
+  WinPostMsg(hwndDisplay, WM_QUIT, 0, 0);
   if (tidDisplay != 0) DosWaitThread(&tidDisplay, DCWW_WAIT);
+  tidDisplay = 0;
 }
 
 void UpdateScrollBars(HWND hwnd, const ImageRecord* pimg) {

@@ -184,9 +184,20 @@ void StartLoaderThread() {
   DosCreateThread(&tidLoader, LoaderThread, 0, CREATE_READY, 12288);
 }
 
-void WaitForLoader() {
+void StopLoader() {
+  // From now on the loader frees what it finishes instead of handing it over.
   fLoaderEnding = TRUE;
+  WinPostMsg(hwndLoader, WM_QUIT, 0, 0);
   if (tidLoader != 0) DosWaitThread(&tidLoader, DCWW_WAIT);
+  tidLoader = 0;
+}
+
+void ReleaseQueuedLoads() {
+  QMSG qmsg;
+  while (WinPeekMsg(habMain, &qmsg, NULLHANDLE, UM_IMAGELOADED, UM_LOADREQUEST, PM_REMOVE)) {
+    if (qmsg.msg == UM_IMAGELOADED) FreeImageRecord(static_cast<ImageRecord*>(PVOIDFROMMP(qmsg.mp1)));
+    else FreeLoadChain(static_cast<LoadRequest*>(PVOIDFROMMP(qmsg.mp1)));
+  }
 }
 
 BOOL EXPENTRY ProgressCallback(ULONG ulDone, ULONG ulTotal, ULONG idText) {

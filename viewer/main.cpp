@@ -31,17 +31,12 @@ void LoaderReady(HWND hwnd, HWND hwndObject) {
   }
 }
 
+// The display thread paints the update rectangle: its corners travel in the message itself.
 void PostPaint(HWND hwnd) {
   RECTL rcl;
-  if (!WinQueryUpdateRect(hwnd, &rcl)) {
-    WinValidateRect(hwnd, nullptr, FALSE);
-    return;
-  }
-  auto* copy = static_cast<RECTL*>(malloc(sizeof(RECTL)));
+  BOOL fAny = WinQueryUpdateRect(hwnd, &rcl);
   WinValidateRect(hwnd, nullptr, FALSE);
-  if (copy == nullptr) return;
-  *copy = rcl;
-  if (!WinPostMsg(hwndDisplay, UM_PAINTRECT, MPFROMP(copy), 0)) free(copy);
+  if (fAny) WinPostMsg(hwndDisplay, UM_PAINTRECT, MPFROM2SHORT(rcl.xLeft, rcl.yBottom), MPFROM2SHORT(rcl.xRight, rcl.yTop));
 }
 
 // The frame's placement for the profile: the restore place while minimised or maximised.
@@ -215,16 +210,18 @@ BOOL OgleStart(int argc, char** argv) {
 }
 
 void OgleStop() {
+  // The worker threads end before the windows go: what they still hand over in messages (a
+  // loaded record, a paint request) is released, not lost with the windows, and queued work of
+  // the display thread (an adjustment's repaint, say) never draws into a space that is gone.
+  StopLoader();
+  StopDisplay();
+  ReleaseQueuedLoads();
   WinDestroyWindow(hwndFrame);
-  // Work still queued for the display thread (an adjustment's repaint, say) draws into
-  // hpsClient: the space goes once that thread has ended.
-  WaitForDisplay();
   GpiDestroyPS(hpsClient);
   DevCloseDC(hdcClient);
   WinDestroyMsgQueue(hmqMain);
   WinTerminate(habMain);
   WriteWindowPlacement();
-  WaitForLoader();
 }
 
 int OgleMain(int argc, char** argv) {

@@ -14,7 +14,7 @@
 // ---- private messages (WM_USER is 0x1000) --------------------------------------------------------
 
 // To the display window.
-inline constexpr ULONG UM_PAINTRECT = 0x1002;    // mp1 a heap copy of the RECTL to paint (freed there)
+inline constexpr ULONG UM_PAINTRECT = 0x1002;    // the RECTL to paint: mp1 (xLeft, yBottom), mp2 (xRight, yTop)
 inline constexpr ULONG UM_HSCROLL = 0x1003;      // mp2 the scroll notification's second parameter
 inline constexpr ULONG UM_VSCROLL = 0x1004;
 inline constexpr ULONG UM_REPAINT = 0x1007;      // paint the whole client
@@ -126,7 +126,10 @@ void StartColorCount(ImageRecord* pimg);            // UM_COUNTCOLORS
 void ColorCounted(ULONG cColors, ULONG ulJob);      // UM_COLORCOUNT
 void ShowMessage(HWND hwnd, ULONG idMsg, ULONG flStyle);  // UM_SHOWMESSAGE
 void FreeCurrentImage();
-void WaitForLoader();
+// Shutdown: the loader thread ends (what it finishes meanwhile is freed), and the records and
+// chains still queued for the main window are released.
+void StopLoader();
+void ReleaseQueuedLoads();
 BOOL EXPENTRY ProgressCallback(ULONG ulDone, ULONG ulTotal, ULONG idText);
 // Sets up a slider: arm position (0: not set), shaft-breadth multiplier (0: unchanged), small and
 // large tick spacing and size, detent spacing (0: none), first scale value and spacing (0: no
@@ -139,7 +142,7 @@ void SetSliderArm(HWND hwndDlg, ULONG idSlider, LONG lArm);
 
 // display.cpp: the display thread and its painting, scrolling and palette and bitmap handling.
 void StartDisplayThread();
-void WaitForDisplay();
+void StopDisplay();  // shutdown: the display thread ends
 void UpdateScrollBars(HWND hwnd, const ImageRecord* pimg);
 void SizeFrameToImage(HWND hwnd, const ImageRecord* pimg, ULONG fl);
 void CreateImagePalette();

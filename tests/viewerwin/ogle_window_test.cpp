@@ -52,14 +52,16 @@ TEST(OgleWindow, APictureLargerThanTheWindowIsFittedIntoItWhenStretchingIsOn) {
     WinQueryWindowPos(hwndFrame, &frame);
     EXPECT_EQ(rcl.xRight, frame.cx);
     // The picture's grey levels fill the client's middle: something of it is drawn there.
-    ASSERT_TRUE(run.pumpUntil([&] {
-      LONG pel = PmQueryWindowPel(hwndClient, rcl.xRight / 2, rcl.yTop / 2);
+    // (Two points: a grey level of 0 or 255 may fall on either.)
+    auto drawnAt = [&](LONG x, LONG y) {
+      LONG pel = PmQueryWindowPel(hwndClient, x, y);
       return pel != PM_RGB(255, 255, 255) && pel != PM_RGB(0, 0, 0) && pel >= 0;
-    }, 5)) << "own scaling " << own;
+    };
+    ASSERT_TRUE(run.pumpUntil([&] { return drawnAt(rcl.xRight / 2, rcl.yTop / 2) || drawnAt(rcl.xRight / 2 + 7, rcl.yTop / 2 + 3); }, 5))
+        << "own scaling " << own;
     // The picture is as wide as the client (it is wider than high), to its last column.
-    LONG edge = PmQueryWindowPel(hwndClient, rcl.xRight - 2, rcl.yTop / 2);
-    EXPECT_NE(edge, PM_RGB(0, 0, 0)) << "own scaling " << own;
-    EXPECT_NE(edge, PM_RGB(255, 255, 255)) << "own scaling " << own;
+    EXPECT_TRUE(drawnAt(rcl.xRight - 2, rcl.yTop / 2) || drawnAt(rcl.xRight - 2, rcl.yTop / 2 + 5))
+        << "own scaling " << own;
     EXPECT_LT(current()->flScale, 0);  // fitted
     run.stop();
   }
