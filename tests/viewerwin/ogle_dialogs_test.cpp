@@ -1,6 +1,7 @@
 // ogle_dialogs_test.cpp: ogle's commands and dialogs as a person uses them, under the offscreen
 // platform -- the menu enabling, Delete and Reopen, the Open dialog's filter, type box and
-// multiple selection, the adjustment dialogs (Ok, Cancel, Reset, typed values, palette
+// multiple selection, the adjustment dialogs (Ok, Cancel, Reset, typed values, a new picture or a
+// failed load while one is open, palette
 // animation, several open at once) and the information dialogs (the suite runs on both displays).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -457,6 +458,47 @@ TEST(OgleAdjust, BothDialogsOpenTogetherAndWhileOptionsIsOpen) {
       if (now[i] != brighter(orig[i], (i % 3 == 2) ? 76 : 51)) return false;
     return true;
   })) << eight;
+  EXPECT_EQ(cPaletteAnimation, 0);
+  run.stop();
+}
+
+// A new picture while a dialog is open puts its arms back in the middle, and Cancel then leaves
+// the new picture as it was loaded; a load that fails closes the dialog.
+TEST(OgleAdjust, ANewImageResetsAnOpenDialogAndAFailedLoadClosesIt) {
+  std::string second = oglewin::writeBmp24("second.bmp", 24, 12);
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::writeBmp24("first.bmp", 64, 48)}));
+  ASSERT_TRUE(showing(run, "first.bmp"));
+  Settings.fShowProgress = FALSE;
+  current()->sRed = 40;  // the first picture's value when the dialog opens
+  std::vector<LONG> arms;
+  std::string redText;
+  int round = 0;
+  run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
+    if (id != IDD_RGBBALANCE) return 0;
+    SetSliderArm(dlg, IDC_RED_SLIDER, 130);
+    if (round++ == 0) {
+      WinPostMsg(hwndClient, UM_LOADREQUEST, MPFROMP(MakeLoadRequest(second.c_str())), 0);
+      run.pumpUntil([] { return current() != nullptr && current()->bmi.hdr.cx == 24; });
+      arms = {armOf(dlg, IDC_RED_SLIDER), armOf(dlg, IDC_GREEN_SLIDER), armOf(dlg, IDC_BLUE_SLIDER)};
+      redText = itemText(dlg, IDC_RED_ENTRY);
+      press(dlg, DID_CANCELBUTTON);
+      return 0;
+    }
+    std::string missing = oglewin::scratchDir() + "/gone.bmp";
+    WinPostMsg(hwndClient, UM_LOADREQUEST, MPFROMP(MakeLoadRequest(missing.c_str())), 0);
+    return PMR_KEEPRUNNING;  // until the failed load closes it
+  };
+  command(IDM_RGBBALANCE);
+  ASSERT_TRUE(run.pumpUntil([&] { return round == 1 && hwndRgbBalance == NULLHANDLE; }));
+  EXPECT_EQ(arms, (std::vector<LONG>{100, 100, 100}));
+  EXPECT_EQ(redText, "0%");
+  PmProcessPending();
+  EXPECT_EQ(current()->sRed, 0);
+  EXPECT_EQ(current()->pbOriginal, nullptr);  // the first picture's +40 was not applied to it
+  command(IDM_RGBBALANCE);
+  ASSERT_TRUE(run.pumpUntil([&] { return round == 2 && hwndRgbBalance == NULLHANDLE && !run.boxes().empty(); }));
+  EXPECT_EQ(run.boxes()[0], "Cannot open input file.");
   EXPECT_EQ(cPaletteAnimation, 0);
   run.stop();
 }
