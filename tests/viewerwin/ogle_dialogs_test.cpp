@@ -1,8 +1,8 @@
 // ogle_dialogs_test.cpp: ogle's commands and dialogs as a person uses them, under the offscreen
 // platform -- the menu enabling, Delete and Reopen, the Open dialog's filter, type box and
 // multiple selection, the adjustment dialogs (Ok, Cancel, Reset, typed values, a new picture or a
-// failed load while one is open, palette
-// animation, several open at once) and the information dialogs (the suite runs on both displays).
+// failed load while one is open, palette animation, several open at once) and the information
+// dialogs (the suite runs on both displays).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
