@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "tests/viewerwin/oglewin.h"
 #include "viewer/image/color.h"
 #include "viewer/texts.h"
@@ -139,7 +141,7 @@ TEST(OgleWindow, FullScreenFromAMaximisedFrameGivesItBackMaximised) {
   ASSERT_TRUE(showing(run, "p.bmp"));
   WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, SWP_MAXIMIZE);
   PmProcessPending();
-  WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_FULLSCREEN), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+  PmPressKey(hwndClient, 0, 0, VK_F3);  // the accelerator table's Full Screen
   ASSERT_TRUE(run.pumpUntil([] { return fFullScreen != FALSE; }));
   SWP swp;
   WinQueryWindowPos(hwndFrame, &swp);
@@ -149,7 +151,7 @@ TEST(OgleWindow, FullScreenFromAMaximisedFrameGivesItBackMaximised) {
   SWP client;
   WinQueryWindowPos(hwndClient, &client);
   EXPECT_EQ(client.cy, swp.cy);
-  WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_ESCAPE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+  PmPressKey(hwndClient, 0, 0, VK_ESC);
   ASSERT_TRUE(run.pumpUntil([] { return fFullScreen == FALSE; }));
   PmProcessPending();
   WinQueryWindowPos(hwndFrame, &swp);
@@ -225,6 +227,51 @@ TEST(OgleWindow, AJpegOnThePaletteDisplayIsQuantisedAndItsPaletteRealized) {
     }
     EXPECT_TRUE(inTable);
   }
+  run.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The Options dialog, driven as a person would: a box changed, then Cancel or Ok.
+void OpenOptions(oglewin::Ogle& run, ULONG idCheck, ULONG idButton) {
+  run.onDialog = [=](HWND dlg, ULONG id) -> ULONG {
+    if (id != IDD_OPTIONS) return 0;
+    WinSendDlgItemMsg(dlg, idCheck, BM_CLICK, 0, 0);
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(idButton), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    return 0;
+  };
+  WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_OPTIONS), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+}
+
+TEST(OgleOptions, CancelLeavesTheSettingsButWritesTheProfileAllTheSame) {
+  oglewin::Ogle run;
+  ASSERT_TRUE(run.start({}));
+  BOOL before = Settings.fShowProgress;
+  unlink(run.profile.c_str());
+  OpenOptions(run, IDC_OPT_PROGRESS, DID_CANCELBUTTON);
+  EXPECT_EQ(Settings.fShowProgress, before);
+  OGLESETTINGS written;
+  SWP swp;
+  EXPECT_TRUE(ReadProfileFile(run.profile.c_str(), &written, &swp));  // written whole
+  EXPECT_EQ(written.fShowProgress, before);
+  EXPECT_TRUE(run.boxes().empty());
+  run.stop();
+}
+
+TEST(OgleOptions, IdleLoadingAsksForARestartAndKeepsTheLoadingAsItIs) {
+  oglewin::Ogle run;
+  ASSERT_TRUE(run.start({}));
+  BOOL idleBefore = fIdleInUse;
+  OpenOptions(run, IDC_OPT_IDLE, DID_OK);
+  ASSERT_TRUE(run.pumpUntil([&] { return !run.boxes().empty(); }));
+  EXPECT_EQ(run.boxes()[0],
+            "You have changed a setting that cannot be activated while Ogle is running. Please restart Ogle to enable "
+            "the new settings.");
+  EXPECT_EQ(run.seen.back().style, MB_INFORMATION | MB_MOVEABLE);
+  EXPECT_NE(Settings.fIdleLoading, idleBefore);
+  EXPECT_EQ(fIdleInUse, idleBefore);
   run.stop();
 }
 
