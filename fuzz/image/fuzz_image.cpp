@@ -80,18 +80,17 @@ void CutSide(std::vector<uint8_t> &ab, size_t i)
     }
 }
 
-// Walks the marker segments from the start of image to the first scan and cuts the height and
-// width of every frame header on the way.
+// Cuts the height and width of every frame header in the input. The decoder skips bytes that
+// are not a marker and tells of them, so frame headers are looked for everywhere rather than by
+// walking the segments: in entropy-coded data a 0xFF is never followed by a frame marker's
+// code, and where the bytes of some other segment look like one, changing them does no harm.
 void CutFrameSizes(std::vector<uint8_t> &ab)
 {
-    size_t i = 2;
-    while (i + 4 <= ab.size() && ab[i] == 0xFF && ab[i + 1] != 0xDA) {
-        size_t cbSegment = (size_t)ab[i + 2] << 8 | ab[i + 3];
-        if (IsFrameMarker(ab[i + 1]) && i + 9 <= ab.size()) {
+    for (size_t i = 2; i + 9 <= ab.size(); i++) {
+        if (ab[i] == 0xFF && IsFrameMarker(ab[i + 1])) {
             CutSide(ab, i + 5); // height
             CutSide(ab, i + 7); // width
         }
-        i += 2 + cbSegment;
     }
 }
 #endif
