@@ -56,10 +56,18 @@ bool writePpm(const std::string& ppm, bool gif) {
   return true;
 }
 
+// The JPEG is a photograph when the system has one (mate-backgrounds), scaled to 4000 x 3000 with
+// its left half painted red; otherwise the noise picture.
+const char kPhoto[] = "/usr/share/backgrounds/mate/nature/LadyBird.jpg";
+
 bool makePictures() {
-  std::string ppm = gDir + "/picture.ppm";
-  return writePpm(ppm, false) && run("cjpeg -quality 90 " + ppm + " > " + gDir + "/picture.jpg") &&
-         writePpm(ppm, true) && run("ppmtogif " + ppm + " 2>/dev/null > " + gDir + "/picture.gif");
+  std::string ppm = gDir + "/picture.ppm", jpg = gDir + "/picture.jpg";
+  bool photo = access(kPhoto, R_OK) == 0 &&
+               run(std::string("convert ") + kPhoto + " -resize '4000x3000!' \\( -size 2000x3000 xc:'rgb(230,20,20)' \\) " +
+                   "-geometry +0+0 -composite -quality 90 " + jpg + " 2>/dev/null");
+  printf("the JPEG: %s\n", photo ? "a photograph with its left half red" : "noise with its left half red");
+  return (photo || (writePpm(ppm, false) && run("cjpeg -quality 90 " + ppm + " > " + jpg))) && writePpm(ppm, true) &&
+         run("ppmtogif " + ppm + " 2>/dev/null > " + gDir + "/picture.gif");
 }
 
 // ogle fits the picture into a frame that covers the screen, without a progress dialog.
