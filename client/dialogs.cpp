@@ -15,8 +15,7 @@ void fill_source_list(HWND hwnd) {
   WinSendDlgItemMsg(hwnd, IDL_SOURCELIST, LM_DELETEALL, 0, 0);
   for (int i = 0; i < MAX_SOURCES; i++) {
     if (sources[i] == nullptr) continue;
-    WinSendDlgItemMsg(hwnd, IDL_SOURCELIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                      MPFROMP(remsrc(sources[i]->filename)));
+    WinSendDlgItemMsg(hwnd, IDL_SOURCELIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(remsrc(sources[i]->filename)));
   }
 }
 
@@ -46,7 +45,10 @@ struct edit_field {
   size_t size;
 };
 
-#define EDIT_FIELD(ID, NAME) {ID, [](source* s) { return s->NAME; }, sizeof(source::NAME)}
+#define EDIT_FIELD(ID, NAME)                                    \
+  {                                                             \
+    ID, [](source* s) { return s->NAME; }, sizeof(source::NAME) \
+  }
 const edit_field edit_fields[] = {
     EDIT_FIELD(IDE_VERSION, version),         EDIT_FIELD(IDE_IPADDRESS, ip_address),
     EDIT_FIELD(IDE_IPNAME, ip_name),          EDIT_FIELD(IDE_TCPPORT, tcp_port),
@@ -59,8 +61,7 @@ const edit_field edit_fields[] = {
 void init_edit_fields(HWND hwnd) {
   for (const edit_field& f : edit_fields) {
     OrigViewerWP = WinSubclassWindow(WinWindowFromID(hwnd, f.id), ViewerWP);
-    if (f.id == IDE_DESCRIPTION)
-      WinSendDlgItemMsg(hwnd, f.id, MLM_SETTEXTLIMIT, MPFROMLONG(DESCRIPTION_SIZE), 0);
+    if (f.id == IDE_DESCRIPTION) WinSendDlgItemMsg(hwnd, f.id, MLM_SETTEXTLIMIT, MPFROMLONG(DESCRIPTION_SIZE), 0);
     if (sel_source != nullptr) WinSendDlgItemMsg(hwnd, f.id, MLM_INSERT, MPFROMP(f.field(sel_source)), 0);
   }
 }
@@ -80,8 +81,7 @@ void open_source_list(bool focus) {
   if (hwndSourceList != NULLHANDLE) WinSendMsg(hwndSourceList, WM_CLOSE, 0, 0);
   hwndSourceList = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, DlgSourceWP, NULLHANDLE, DLG_SOURCES, nullptr);
   // The dialog's focus is its list, so that the arrow keys and Alt+U work at once.
-  if (focus && hwndSourceList != NULLHANDLE)
-    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndSourceList, IDL_SOURCELIST));
+  if (focus && hwndSourceList != NULLHANDLE) WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwndSourceList, IDL_SOURCELIST));
 }
 
 MRESULT EXPENTRY DlgAboutWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -115,15 +115,12 @@ MRESULT EXPENTRY DlgSourceWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default: break;
       }
       return 0;
-    case WM_BUTTON1DBLCLK:
-      use_selected_source();
-      return MRFROMLONG(TRUE);
+    case WM_BUTTON1DBLCLK: use_selected_source(); return MRFROMLONG(TRUE);
     case WM_CLOSE:
       WinDestroyWindow(hwnd);
       hwndSourceList = NULLHANDLE;
       return 0;
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -148,7 +145,6 @@ MRESULT EXPENTRY DlgEditSrcWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default: break;
       }
       return 0;
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }

@@ -6,21 +6,21 @@
 
 #include "pm/pm.h"
 
-extern HAB hab;               // anchor block from WinInitialize
-extern HMQ hmq;               // the message queue
-extern HWND hwndFrame;        // main frame; owner of every message box
-extern HWND hwndClient;       // main client window (MainWndProc)
-extern HWND hwndStatus;       // status list
-extern HWND hwndQuery;        // "Tell me about:" field
-extern HWND hwndResults;      // results list
-extern HWND hwndDocuments;    // "Similar to:" list
-extern HWND hwndSources;      // "Look in these Sources:" list
-extern HWND hwndSearch;       // Search button
-extern HWND hwndSrcbut;       // Sources button
-extern PFNWP OrigSourcesWP;   // the controls' own procedures, kept when subclassed
+extern HAB hab;              // anchor block from WinInitialize
+extern HMQ hmq;              // the message queue
+extern HWND hwndFrame;       // main frame; owner of every message box
+extern HWND hwndClient;      // main client window (MainWndProc)
+extern HWND hwndStatus;      // status list
+extern HWND hwndQuery;       // "Tell me about:" field
+extern HWND hwndResults;     // results list
+extern HWND hwndDocuments;   // "Similar to:" list
+extern HWND hwndSources;     // "Look in these Sources:" list
+extern HWND hwndSearch;      // Search button
+extern HWND hwndSrcbut;      // Sources button
+extern PFNWP OrigSourcesWP;  // the controls' own procedures, kept when subclassed
 extern PFNWP OrigResultsWP;
 extern PFNWP OrigQueryWP;
-extern MENUITEM mi;           // work record for the About item of the system menu
+extern MENUITEM mi;  // work record for the About item of the system menu
 
 // The Known Sources dialog while open (0 when closed) and the Edit Source dialog's answer
 // (1 saved, 0 cancelled); defined in dialogs.cpp.

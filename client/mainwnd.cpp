@@ -32,8 +32,8 @@ MENUITEM mi;
 
 namespace {
 
-char szTitle[64];       // string 0: the title, also the client's class name
-char szAboutItem[16];   // string 3: the system menu's About item
+char szTitle[64];      // string 0: the title, also the client's class name
+char szAboutItem[16];  // string 3: the system menu's About item
 
 // ---- start-up ---------------------------------------------------------------------------------
 
@@ -60,8 +60,8 @@ void add_about_item() {
 // ---- child controls and layout ------------------------------------------------------------------
 
 HWND make_child(HWND hwndParent, PCSZ cls, PCSZ text, ULONG style, ULONG id, HWND hwndOwner) {
-  return WinCreateWindow(hwndParent, cls, text, WS_VISIBLE | style, 0, 0, 0, 0, hwndOwner, HWND_TOP, id,
-                         nullptr, nullptr);
+  return WinCreateWindow(hwndParent, cls, text, WS_VISIBLE | style, 0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr,
+                         nullptr);
 }
 
 void create_children(HWND hwnd) {
@@ -158,8 +158,8 @@ void list_sources_command() {
 void use_source_command() {
   LONG sel = selected_known_source();
   if (sel < 0 || sel >= MAX_SOURCES || sources[sel] == nullptr) {
-    client_message_box("No sources have been selected.\nList sources (^L) and select one first.",
-                       "Cannot Use a Source", MB_OK);
+    client_message_box("No sources have been selected.\nList sources (^L) and select one first.", "Cannot Use a Source",
+                       MB_OK);
     return;
   }
   sources[sel]->selected = 1;
@@ -212,9 +212,7 @@ void flush_sources_command() {
 
 void dispatch_command(HWND hwnd, USHORT cmd) {
   switch (cmd) {
-    case IDM_ABOUT:
-      WinDlgBox(HWND_DESKTOP, hwndClient, DlgAboutWP, NULLHANDLE, DLG_ABOUT, nullptr);
-      break;
+    case IDM_ABOUT: WinDlgBox(HWND_DESKTOP, hwndClient, DlgAboutWP, NULLHANDLE, DLG_ABOUT, nullptr); break;
     case IDM_LISTSOURCES: list_sources_command(); break;
     case IDM_USESOURCE: use_source_command(); break;
     case IDM_STOPSOURCE: stop_source_command(); break;
@@ -223,9 +221,7 @@ void dispatch_command(HWND hwnd, USHORT cmd) {
     case IDM_EDITSOURCE: edit_source_command(hwnd); break;
     case IDM_NEWSOURCE: new_source_command(); break;
     case IDM_DISPLAYDOC: display_command(); break;
-    case IDM_VIEWERS:
-      WinDlgBox(HWND_DESKTOP, hwndClient, DlgViewersWP, NULLHANDLE, DLG_VIEWERS, nullptr);
-      break;
+    case IDM_VIEWERS: WinDlgBox(HWND_DESKTOP, hwndClient, DlgViewersWP, NULLHANDLE, DLG_VIEWERS, nullptr); break;
     case IDM_FLUSHSOURCES: flush_sources_command(); break;
     case IDM_HELPINDEX: start_help(); break;
     case ID_SEARCH: search_command(); break;
@@ -286,8 +282,8 @@ HWND create_main_window() {
   if (!WinRegisterClass(hab, szTitle, MainWndProc, CS_SIZEREDRAW, 0)) return NULLHANDLE;
   ULONG flFrame = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
                   FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE | FCF_SCREENALIGN;
-  hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrame, szTitle, szTitle, 0, NULLHANDLE,
-                                 ID_RESOURCE, &hwndClient);
+  hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &flFrame, szTitle, szTitle, 0, NULLHANDLE, ID_RESOURCE, &hwndClient);
   if (hwndFrame == NULLHANDLE) return NULLHANDLE;
   WinSetFocus(HWND_DESKTOP, hwndQuery);
   WinSetWindowText(WinWindowFromID(hwndFrame, FID_TITLEBAR), szTitle);
@@ -313,22 +309,12 @@ void destroy_main_window() {
 
 MRESULT EXPENTRY MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_CREATE:
-      create_children(hwnd);
-      return 0;
-    case WM_SIZE:
-      layout_children(hwnd);
-      return 0;
-    case WM_PAINT:
-      paint_labels(hwnd);
-      return 0;
-    case WM_ERASEBACKGROUND:
-      return MRFROMLONG(TRUE);
-    case WM_COMMAND:
-      dispatch_command(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CREATE: create_children(hwnd); return 0;
+    case WM_SIZE: layout_children(hwnd); return 0;
+    case WM_PAINT: paint_labels(hwnd); return 0;
+    case WM_ERASEBACKGROUND: return MRFROMLONG(TRUE);
+    case WM_COMMAND: dispatch_command(hwnd, SHORT1FROMMP(mp1)); return 0;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -68,9 +68,8 @@ void take_record_size(long init_result) {
 void trawl::gethostname(char* hostname, long mx_chars) {
   (void)mx_chars;
   unsigned long id = static_cast<unsigned long>(gethostid()) & 0xFFFFFFFFUL;
-  snprintf(hostname, 16, "%ld.%ld.%ld.%ld", static_cast<long>((id >> 24) & 0xFF),
-           static_cast<long>((id >> 16) & 0xFF), static_cast<long>((id >> 8) & 0xFF),
-           static_cast<long>(id & 0xFF));
+  snprintf(hostname, 16, "%ld.%ld.%ld.%ld", static_cast<long>((id >> 24) & 0xFF), static_cast<long>((id >> 16) & 0xFF),
+           static_cast<long>((id >> 8) & 0xFF), static_cast<long>(id & 0xFF));
 }
 
 void make_user_info(char* text, size_t size) {
@@ -113,13 +112,12 @@ static long search_source(int k, const source* src, char* query) {
   SendToStatus(const_cast<char*>("Connection open, sending query . . ."), 0);
   long room = message_length;
   long ok = 0;
-  if (generate_search_apdu(request_message + MESSAGE_HEADER_SIZE, &room, query,
-                           const_cast<char*>(src->database_name), feedback_docs, Max_Docs) == nullptr) {
+  if (generate_search_apdu(request_message + MESSAGE_HEADER_SIZE, &room, query, const_cast<char*>(src->database_name),
+                           feedback_docs, Max_Docs) == nullptr) {
     SendToStatus(const_cast<char*>("Error generating search APDU: request too long"), 0);
   } else {
     SendToStatus(const_cast<char*>("Waiting for server to send data . . ."), 0);
-    long n = interpret_message(request_message, message_length - room, response_message, message_length,
-                               connection);
+    long n = interpret_message(request_message, message_length - room, response_message, message_length, connection);
     if (n == 0) {
       SendToStatus(const_cast<char*>("Search failed: no answer from the server."), 0);
     } else {
@@ -262,8 +260,8 @@ void Wdisplay_search_response() {
     char headline[1024];
     tidy_headline(header, headline, sizeof headline);
     char line[1100];
-    format_field(line, sizeof line, "%04ld %s %s", static_cast<long>(header->Score), format_doc_length(static_cast<long>(header->DocumentLength)),
-             headline);
+    format_field(line, sizeof line, "%04ld %s %s", static_cast<long>(header->Score),
+                 format_doc_length(static_cast<long>(header->DocumentLength)), headline);
     SendToResults(line);
   }
   for (long r = 0; r < MAX_RESPONSES && query_responses[r] != nullptr; r++) {
@@ -308,8 +306,7 @@ void list_feedback() {
     if (src == nullptr || src->selected == 1) continue;
     for (long j = 0; j < count_rfdocs(src); j++) {
       if (!heading) {
-        WinSendMsg(hwndDocuments, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                   MPFROMP("These documents may be ignored:"));
+        WinSendMsg(hwndDocuments, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("These documents may be ignored:"));
         heading = true;
       }
       char line[SOURCE_FIELD_SIZE + 8];
@@ -333,8 +330,8 @@ void add_feedback_command() {
     return;
   }
   WAISDocumentHeader* header = ordered_header(line);
-  source* src = header != nullptr ? find_nth_selected_source(static_cast<unsigned short>(headline_order[line][0]))
-                                  : nullptr;
+  source* src =
+      header != nullptr ? find_nth_selected_source(static_cast<unsigned short>(headline_order[line][0])) : nullptr;
   if (src == nullptr) {
     SendToStatus(const_cast<char*>("Invalid source used."), 0);
     return;
@@ -348,8 +345,8 @@ void add_feedback_command() {
   char* bytes = static_cast<char*>(fs_malloc(id != nullptr ? id->size : 0));
   if (id != nullptr && id->size > 0) memcpy(bytes, id->bytes, id->size);
   const char* type = header->Types != nullptr && header->Types[0] != nullptr ? header->Types[0] : "TEXT";
-  src->rfdocs[n] = makeDocObjUsingWholeDocument(makeAny(id != nullptr ? id->size : 0, bytes),
-                                                s_strdup(const_cast<char*>(type)));
+  src->rfdocs[n] =
+      makeDocObjUsingWholeDocument(makeAny(id != nullptr ? id->size : 0, bytes), s_strdup(const_cast<char*>(type)));
   src->rfdocs[n + 1] = nullptr;
   char headline[SOURCE_FIELD_SIZE];
   tidy_headline(header, headline, sizeof headline);

@@ -88,8 +88,7 @@ static long read_flattened(const char* filename, char* text) {
     return 0;
   }
   int n = 0;
-  for (int c; n < SRC_SCAN_WINDOW && (c = fgetc(f)) != EOF; n++)
-    text[n] = static_cast<char>(c <= 32 ? ' ' : c);
+  for (int c; n < SRC_SCAN_WINDOW && (c = fgetc(f)) != EOF; n++) text[n] = static_cast<char>(c <= 32 ? ' ' : c);
   text[n] = '\0';
   fclose(f);
   return 1;
@@ -99,17 +98,14 @@ long load_source(const char* filename, source* psrc) {
   static char text[SRC_SCAN_WINDOW + 1];
   if (!read_flattened(filename, text)) return 0;
   if (!get_field(text, ":version", psrc->version)) fs_strlcpy(psrc->version, "?", SOURCE_FIELD_SIZE);
-  if (!get_field(text, ":ip-address", psrc->ip_address))
-    fs_strlcpy(psrc->ip_address, "Unknown", SOURCE_FIELD_SIZE);
+  if (!get_field(text, ":ip-address", psrc->ip_address)) fs_strlcpy(psrc->ip_address, "Unknown", SOURCE_FIELD_SIZE);
   if (!get_field(text, ":ip-name", psrc->ip_name)) return 0;
   if (!get_field(text, ":tcp-port", psrc->tcp_port)) return 0;
   if (!get_field(text, ":database-name", psrc->database_name)) return 0;
   if (!get_field(text, ":cost", psrc->cost)) fs_strlcpy(psrc->cost, "?", SOURCE_FIELD_SIZE);
   if (!get_field(text, ":cost-unit", psrc->cost_unit)) fs_strlcpy(psrc->cost_unit, "?", SOURCE_FIELD_SIZE);
-  if (!get_field(text, ":maintainer", psrc->maintainer))
-    fs_strlcpy(psrc->maintainer, "Unknown", SOURCE_FIELD_SIZE);
-  if (!get_field(text, ":description", psrc->description))
-    fs_strlcpy(psrc->description, "None", DESCRIPTION_SIZE);
+  if (!get_field(text, ":maintainer", psrc->maintainer)) fs_strlcpy(psrc->maintainer, "Unknown", SOURCE_FIELD_SIZE);
+  if (!get_field(text, ":description", psrc->description)) fs_strlcpy(psrc->description, "None", DESCRIPTION_SIZE);
   psrc->selected = 0;
   psrc->rfdocs[0] = nullptr;
   fs_strlcpy(psrc->rfheadlines[0], "none", SOURCE_FIELD_SIZE);
@@ -180,8 +176,7 @@ long new_source() {
   int slot = 0;
   while (slot < MAX_SOURCES && sources[slot] != nullptr) slot++;
   if (slot == MAX_SOURCES) {
-    WinMessageBox(HWND_DESKTOP, hwndFrame, "Maximum number of sources in use.", "Cannot Add a Source", 600,
-                  MB_OK);
+    WinMessageBox(HWND_DESKTOP, hwndFrame, "Maximum number of sources in use.", "Cannot Add a Source", 600, MB_OK);
     return 0;
   }
   source* rec = static_cast<source*>(fs_malloc(sizeof(source)));
@@ -213,12 +208,17 @@ struct template_line {
   bool quoted;
 };
 
-#define TEMPLATE_LINE(KEYWORD, FIELD, QUOTED) {KEYWORD, offsetof(source, FIELD), QUOTED}
+#define TEMPLATE_LINE(KEYWORD, FIELD, QUOTED) \
+  { KEYWORD, offsetof(source, FIELD), QUOTED }
 static const template_line kTemplateLines[] = {
-    TEMPLATE_LINE(":version", version, false),            TEMPLATE_LINE(":ip-address", ip_address, true),
-    TEMPLATE_LINE(":ip-name", ip_name, true),             TEMPLATE_LINE(":tcp-port", tcp_port, false),
-    TEMPLATE_LINE(":database-name", database_name, true), TEMPLATE_LINE(":cost", cost, false),
-    TEMPLATE_LINE(":cost-unit", cost_unit, false),        TEMPLATE_LINE(":maintainer", maintainer, true),
+    TEMPLATE_LINE(":version", version, false),
+    TEMPLATE_LINE(":ip-address", ip_address, true),
+    TEMPLATE_LINE(":ip-name", ip_name, true),
+    TEMPLATE_LINE(":tcp-port", tcp_port, false),
+    TEMPLATE_LINE(":database-name", database_name, true),
+    TEMPLATE_LINE(":cost", cost, false),
+    TEMPLATE_LINE(":cost-unit", cost_unit, false),
+    TEMPLATE_LINE(":maintainer", maintainer, true),
     TEMPLATE_LINE(":description", description, true),
 };
 #undef TEMPLATE_LINE
@@ -345,9 +345,7 @@ MRESULT EXPENTRY DlgDelokWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           return 0;
       }
       break;
-    case WM_CLOSE:
-      WinDestroyWindow(hwnd);
-      return 0;
+    case WM_CLOSE: WinDestroyWindow(hwnd); return 0;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

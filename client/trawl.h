@@ -12,21 +12,21 @@
 
 // ---- capacities -------------------------------------------------------------------------------
 
-constexpr int SOURCE_FIELD_SIZE = 128;        // every text field of a source but the description
-constexpr int DESCRIPTION_SIZE = 16000;       // the description of a source
-constexpr int MAX_SOURCES = 1024;             // slots 0..1023 of `sources` hold records
-constexpr int MAX_RFDOCS = 12;                // feedback documents per source
-constexpr int MAX_FEEDBACK_DOCS = 12288;      // feedback documents of one search, all sources
-constexpr int MAX_RESPONSES = 1024;           // answers kept from one search
-constexpr int MAX_HEADLINES = 1024;           // lines of the merged results list
-constexpr int SRC_SCAN_WINDOW = 4095;         // characters of a .src file the keyword scan reads
-constexpr long MESSAGE_BUFFER_ROOM = 30000;   // APDU area of each message buffer
-constexpr long MESSAGE_HEADER_SIZE = 25;      // WAIS packet header in front of it
-constexpr long PIECE_SIZE = 10000;            // bytes asked for per retrieval request
+constexpr int SOURCE_FIELD_SIZE = 128;          // every text field of a source but the description
+constexpr int DESCRIPTION_SIZE = 16000;         // the description of a source
+constexpr int MAX_SOURCES = 1024;               // slots 0..1023 of `sources` hold records
+constexpr int MAX_RFDOCS = 12;                  // feedback documents per source
+constexpr int MAX_FEEDBACK_DOCS = 12288;        // feedback documents of one search, all sources
+constexpr int MAX_RESPONSES = 1024;             // answers kept from one search
+constexpr int MAX_HEADLINES = 1024;             // lines of the merged results list
+constexpr int SRC_SCAN_WINDOW = 4095;           // characters of a .src file the keyword scan reads
+constexpr long MESSAGE_BUFFER_ROOM = 30000;     // APDU area of each message buffer
+constexpr long MESSAGE_HEADER_SIZE = 25;        // WAIS packet header in front of it
+constexpr long PIECE_SIZE = 10000;              // bytes asked for per retrieval request
 constexpr long MAX_RETRIEVAL_BYTES = 64000000;  // the most of one document fetched (6400 pieces)
 constexpr int VIEWER_ROWS = 6;
 constexpr int VIEWER_TEXT_SIZE = 64;
-constexpr int TRANSFER_BUFFER_SIZE = 16000;   // write_mle_entry's transfer buffer
+constexpr int TRANSFER_BUFFER_SIZE = 16000;  // write_mle_entry's transfer buffer
 constexpr int USER_INFO_SIZE = 500;
 
 // ---- the source table (sources.cpp) -------------------------------------------------------------

@@ -42,12 +42,18 @@ const MENURES menus[] = {{ID_RESOURCE, menu_bar, PM_COUNT(menu_bar)}};
 const ACCELDEF accel_keys[] = {
     {AF_VIRTUALKEY, VK_F2, IDM_ABOUT},
     {AF_VIRTUALKEY, VK_F1, IDM_HELPINDEX},
-    {AF_CHAR | AF_CONTROL, 'l', IDM_LISTSOURCES},  {AF_CHAR | AF_CONTROL, 'L', IDM_LISTSOURCES},
-    {AF_CHAR | AF_CONTROL, 'u', IDM_USESOURCE},    {AF_CHAR | AF_CONTROL, 'U', IDM_USESOURCE},
-    {AF_CHAR | AF_CONTROL, 'c', IDM_NEWSOURCE},    {AF_CHAR | AF_CONTROL, 'C', IDM_NEWSOURCE},
-    {AF_CHAR | AF_CONTROL, 's', IDM_STOPSOURCE},   {AF_CHAR | AF_CONTROL, 'S', IDM_STOPSOURCE},
-    {AF_CHAR | AF_CONTROL, 'f', IDM_FLUSHSOURCES}, {AF_CHAR | AF_CONTROL, 'F', IDM_FLUSHSOURCES},
-    {AF_CHAR | AF_CONTROL, 'e', IDM_EDITSOURCE},   {AF_CHAR | AF_CONTROL, 'E', IDM_EDITSOURCE},
+    {AF_CHAR | AF_CONTROL, 'l', IDM_LISTSOURCES},
+    {AF_CHAR | AF_CONTROL, 'L', IDM_LISTSOURCES},
+    {AF_CHAR | AF_CONTROL, 'u', IDM_USESOURCE},
+    {AF_CHAR | AF_CONTROL, 'U', IDM_USESOURCE},
+    {AF_CHAR | AF_CONTROL, 'c', IDM_NEWSOURCE},
+    {AF_CHAR | AF_CONTROL, 'C', IDM_NEWSOURCE},
+    {AF_CHAR | AF_CONTROL, 's', IDM_STOPSOURCE},
+    {AF_CHAR | AF_CONTROL, 'S', IDM_STOPSOURCE},
+    {AF_CHAR | AF_CONTROL, 'f', IDM_FLUSHSOURCES},
+    {AF_CHAR | AF_CONTROL, 'F', IDM_FLUSHSOURCES},
+    {AF_CHAR | AF_CONTROL, 'e', IDM_EDITSOURCE},
+    {AF_CHAR | AF_CONTROL, 'E', IDM_EDITSOURCE},
 };
 const ACCELRES accels[] = {{ID_RESOURCE, accel_keys, PM_COUNT(accel_keys)}};
 
@@ -182,8 +188,8 @@ const DLGITEM viewers_items[] = {
 
 const DLGTEMPLATE dialogs[] = {
     {DLG_ABOUT, "Product Information", DLG_STYLE, DLG_FRAME, 184, 80, about_items, PM_COUNT(about_items)},
-    {DLG_SOURCES, "                   Known Sources                   ", VISIBLE | DLG_STYLE, DLG_FRAME, 304,
-     144, sources_items_dlg, PM_COUNT(sources_items_dlg)},
+    {DLG_SOURCES, "                   Known Sources                   ", VISIBLE | DLG_STYLE, DLG_FRAME, 304, 144,
+     sources_items_dlg, PM_COUNT(sources_items_dlg)},
     {DLG_EDITSRC, "Edit Source", DLG_STYLE, DLG_FRAME, 280, 204, editsrc_items, PM_COUNT(editsrc_items)},
     {DLG_DELOK, "Source Deletion Confirmation", DLG_STYLE, DLG_FRAME, 200, 80, delok_items, PM_COUNT(delok_items)},
     {DLG_VIEWERS, "Document Viewer Specifications", DLG_STYLE, DLG_FRAME, 254, 130, viewers_items,
@@ -191,8 +197,12 @@ const DLGTEMPLATE dialogs[] = {
 };
 
 const PMRESOURCES resources = {
-    menus, PM_COUNT(menus), accels, PM_COUNT(accels), dialogs, PM_COUNT(dialogs),
-    strings, PM_COUNT(strings), nullptr, 0, icons, PM_COUNT(icons),
+    menus,   PM_COUNT(menus),
+    accels,  PM_COUNT(accels),
+    dialogs, PM_COUNT(dialogs),
+    strings, PM_COUNT(strings),
+    nullptr, 0,
+    icons,   PM_COUNT(icons),
 };
 
 }  // namespace

@@ -74,9 +74,7 @@ MRESULT EXPENTRY DlgViewersWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           write_viewers();
           WinDismissDlg(hwnd, TRUE);
           return 0;
-        case 2:
-          WinDismissDlg(hwnd, TRUE);
-          return 0;
+        case 2: WinDismissDlg(hwnd, TRUE); return 0;
       }
       break;
   }

@@ -12,8 +12,7 @@ const char* log_file_name = nullptr;
 namespace {
 std::mutex log_lock;
 const char* const day_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 }  // namespace
 
 // asctime's own layout, with English names whatever locale the program set, and per thread.
@@ -26,9 +25,8 @@ char* printable_time() {
     snprintf(text, sizeof text, "%s", "Time Unknown");
     return text;
   }
-  snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", day_names[parts.tm_wday],
-           month_names[parts.tm_mon], parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-           parts.tm_year + 1900);
+  snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", day_names[parts.tm_wday], month_names[parts.tm_mon],
+           parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900);
   return text;
 }
 

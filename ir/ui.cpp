@@ -145,16 +145,16 @@ long init_connection(char* inBuffer, char* outBuffer, long bufferSize, long conn
 char* generate_search_apdu(char* buff, long* buff_len, char* seed_words, char* database_name, DocObj** docobjs,
                            long maxDocsRetrieved) {
   const char* databases[2] = {database_name, nullptr};
-  WAISSearch* info = makeWAISSearch(seed_words, docobjs, nullptr, 1, nullptr, nullptr,
-                                    static_cast<int32_t>(maxDocsRetrieved));
+  WAISSearch* info =
+      makeWAISSearch(seed_words, docobjs, nullptr, 1, nullptr, nullptr, static_cast<int32_t>(maxDocsRetrieved));
   SearchAPDU search = searchAPDUOf(30, 5000, 30, 1, "", databases, "3", nullptr, nullptr, info);
   char* end = writeSearchAPDU(&search, buff, buff_len);
   CSTFreeWAISSearch(info);
   return end;
 }
 
-char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk_type, long start, long end,
-                              char* type, char* database_name) {
+char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk_type, long start, long end, char* type,
+                              char* database_name) {
   if (chunk_type != CT_byte && chunk_type != CT_line) return nullptr;
   // The request is written at once and dropped, so its records live on the stack and borrow
   // what they hold: the client makes one for every piece of a document it fetches.
@@ -178,8 +178,8 @@ char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk
   return written;
 }
 
-long interpret_message(char* request_message, long request_length, char* response_message,
-                       long response_buffer_length, long connection) {
+long interpret_message(char* request_message, long request_length, char* response_message, long response_buffer_length,
+                       long connection) {
   writeWAISPacketHeader(request_message, static_cast<int32_t>(request_length), Z3950, "wais      ", NO_COMPRESSION,
                         NO_ENCODING, HEADER_VERSION);
   if (connection == -1) {
@@ -284,6 +284,7 @@ char* trim_junk(char* headline) {
 
   char* start = headline;
   while (*start != '\0' && !printable(static_cast<unsigned char>(*start))) ++start;
-  for (size_t i = strlen(start); i > 1 && !printable(static_cast<unsigned char>(start[i - 1])); --i) start[i - 1] = '\0';
+  for (size_t i = strlen(start); i > 1 && !printable(static_cast<unsigned char>(start[i - 1])); --i)
+    start[i - 1] = '\0';
   return start;
 }

@@ -28,14 +28,14 @@ char* generate_search_apdu(char* buff, long* buff_len, char* seed_words, char* d
 // of document docID, of `type` ("TEXT" when NULL), from `database_name`, as a search of query
 // type "1" at `buff`. Result and room as for generate_search_apdu; NULL also for another
 // chunk type.
-char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk_type, long start, long end,
-                              char* type, char* database_name);
+char* generate_retrieval_apdu(char* buff, long* buff_len, any* docID, long chunk_type, long start, long end, char* type,
+                              char* database_name);
 
 // Stamps the packet header on the request (request_length APDU bytes after it) and exchanges
 // it on `connection`. The reply's APDU length, or 0 on failure (connection -1: a local source,
 // which is not supported).
-long interpret_message(char* request_message, long request_length, char* response_message,
-                       long response_buffer_length, long connection);
+long interpret_message(char* request_message, long request_length, char* response_message, long response_buffer_length,
+                       long connection);
 
 // Sends header and request and receives the whole reply (header and APDU) into
 // response_message, whose APDU area holds response_buffer_length bytes. Junk before the

@@ -4,21 +4,21 @@
 
 #include <cstdint>
 
-constexpr int HEADER_LENGTH = 25;   // bytes of the packet header
+constexpr int HEADER_LENGTH = 25;  // bytes of the packet header
 constexpr int HEADER_VERSION = '2';
-constexpr int Z3950 = 'z';          // message type: a Z39.50 APDU
+constexpr int Z3950 = 'z';  // message type: a Z39.50 APDU
 constexpr int NO_COMPRESSION = ' ';
 constexpr int NO_ENCODING = ' ';
 
 // The header record; its layout is the wire layout byte for byte (no terminators).
 struct wais_header {
-  char msg_len[10];  // data bytes after the header, "%010ld"
-  char msg_type;     // 'z'
-  char hdr_vers;     // '2'
-  char server[10];   // "wais      "
-  char compression;  // ' '
-  char encoding;     // ' '
-  char msg_checksum; // '0'
+  char msg_len[10];   // data bytes after the header, "%010ld"
+  char msg_type;      // 'z'
+  char hdr_vers;      // '2'
+  char server[10];    // "wais      "
+  char compression;   // ' '
+  char encoding;      // ' '
+  char msg_checksum;  // '0'
 };
 typedef wais_header WAISMessage;
 static_assert(sizeof(wais_header) == HEADER_LENGTH, "the packet header is 25 bytes");

@@ -169,7 +169,6 @@ char* readInitResponseInfo(void** info, char* buffer) {
   return pos;
 }
 
-
 // ---- search information and document objects -------------------------------------------------------------------
 
 namespace {
@@ -216,9 +215,7 @@ char* read_part(DocObj* doc, char* pos) {
       doc->ChunkEnd.Pos = -1;
       pos = readNum(&doc->ChunkStart.Pos, pos);
       return readNum(&doc->ChunkEnd.Pos, pos);
-    case CT_paragraph:
-      pos = readAny(&doc->ChunkStart.ID, pos);
-      return readAny(&doc->ChunkEnd.ID, pos);
+    case CT_paragraph: pos = readAny(&doc->ChunkStart.ID, pos); return readAny(&doc->ChunkEnd.ID, pos);
     default: return nullptr;
   }
 }
@@ -242,9 +239,8 @@ char* read_doc_obj(DocObj** out, char* buffer) {
 
 }  // namespace
 
-
-WAISSearch* makeWAISSearch(char* seedWords, DocObj** docs, char** textList, int32_t dateFactor,
-                           char* beginDateRange, char* endDateRange, int32_t maxDocsRetrieved) {
+WAISSearch* makeWAISSearch(char* seedWords, DocObj** docs, char** textList, int32_t dateFactor, char* beginDateRange,
+                           char* endDateRange, int32_t maxDocsRetrieved) {
   WAISSearch* query = static_cast<WAISSearch*>(fs_malloc(sizeof(WAISSearch)));
   query->SeedWords = seedWords;
   query->Docs = docs;
@@ -383,7 +379,6 @@ char* readSearchInfo(void** info, char* buffer) {
   return pos;
 }
 
-
 // ---- search response records -----------------------------------------------------------------------------------
 // The six kinds share their elements; each kind names the fields it has (NULL: not in the kind).
 // Elements are written in this order and read in any order.
@@ -437,7 +432,6 @@ char* read_any(any** a, char* value, const char* end) {
   *a = copy;
   return pos;
 }
-
 
 struct doc_fields {
   any** id = nullptr;
@@ -606,11 +600,11 @@ char* read_record(T** out, char* buffer, void (*release)(T*)) {
 }  // namespace
 
 WAISDocumentHeader* makeWAISDocumentHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
-                                           int32_t docLength, int32_t lines, char** types, char* source,
-                                           char* date, char* headline, char* originCity) {
+                                           int32_t docLength, int32_t lines, char** types, char* source, char* date,
+                                           char* headline, char* originCity) {
   WAISDocumentHeader* r = static_cast<WAISDocumentHeader*>(fs_malloc(sizeof(WAISDocumentHeader)));
-  *r = WAISDocumentHeader{docID, versionNumber, score, bestMatch, docLength, lines, types, source, date, headline,
-                          originCity};
+  *r = WAISDocumentHeader{docID, versionNumber, score, bestMatch, docLength, lines,
+                          types, source,        date,  headline,  originCity};
   return r;
 }
 
@@ -654,13 +648,12 @@ char* readWAISDocumentShortHeader(WAISDocumentShortHeader** header, char* buffer
   return read_record(header, buffer, freeWAISDocumentShortHeader);
 }
 
-WAISDocumentLongHeader* makeWAISDocumentLongHeader(any* docID, int32_t versionNumber, int32_t score,
-                                                   int32_t bestMatch, int32_t docLength, int32_t lines,
-                                                   char** types, char* source, char* date, char* headline,
-                                                   char* originCity, char* stockCodes, char* companyCodes,
-                                                   char* industryCodes) {
+WAISDocumentLongHeader* makeWAISDocumentLongHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
+                                                   int32_t docLength, int32_t lines, char** types, char* source,
+                                                   char* date, char* headline, char* originCity, char* stockCodes,
+                                                   char* companyCodes, char* industryCodes) {
   WAISDocumentLongHeader* r = static_cast<WAISDocumentLongHeader*>(fs_malloc(sizeof(WAISDocumentLongHeader)));
-  *r = WAISDocumentLongHeader{docID,  versionNumber, score,    bestMatch,  docLength,    lines,       types,
+  *r = WAISDocumentLongHeader{docID,  versionNumber, score,    bestMatch,  docLength,  lines,        types,
                               source, date,          headline, originCity, stockCodes, companyCodes, industryCodes};
   return r;
 }
@@ -760,10 +753,9 @@ char* readWAISDocumentCodes(WAISDocumentCodes** doc, char* buffer) {
 // ---- search response information ----------------------------------------------------------------------------------
 
 WAISSearchResponse* makeWAISSearchResponse(char* seedWordsUsed, WAISDocumentHeader** docHeaders,
-                                           WAISDocumentShortHeader** shortHeaders,
-                                           WAISDocumentLongHeader** longHeaders, WAISDocumentText** text,
-                                           WAISDocumentHeadlines** headlines, WAISDocumentCodes** codes,
-                                           diagnosticRecord** diagnostics) {
+                                           WAISDocumentShortHeader** shortHeaders, WAISDocumentLongHeader** longHeaders,
+                                           WAISDocumentText** text, WAISDocumentHeadlines** headlines,
+                                           WAISDocumentCodes** codes, diagnosticRecord** diagnostics) {
   WAISSearchResponse* r = static_cast<WAISSearchResponse*>(fs_malloc(sizeof(WAISSearchResponse)));
   *r = WAISSearchResponse{seedWordsUsed, docHeaders, shortHeaders, longHeaders, text, headlines, codes, diagnostics};
   return r;
@@ -771,8 +763,8 @@ WAISSearchResponse* makeWAISSearchResponse(char* seedWordsUsed, WAISDocumentHead
 
 void cleanUpWaisSearchResponse(char* buf, char* seedWordsUsed, WAISDocumentHeader** docHeaders,
                                WAISDocumentShortHeader** shortHeaders, WAISDocumentLongHeader** longHeaders,
-                               WAISDocumentText** text, WAISDocumentHeadlines** headlines,
-                               WAISDocumentCodes** codes, diagnosticRecord** diagnostics) {
+                               WAISDocumentText** text, WAISDocumentHeadlines** headlines, WAISDocumentCodes** codes,
+                               diagnosticRecord** diagnostics) {
   if (buf != nullptr) return;
   fs_free(seedWordsUsed);
   free_records(docHeaders, freeWAISDocumentHeader);
@@ -919,8 +911,8 @@ const any* position_text(int32_t number, PositionText* text) {
 template <class Take>
 void for_each_text_query_term(DocObj** docs, Take&& take) {
   // Every code of these terms has two characters.
-  auto set_code = [](char(&field)[3], const char (&code)[3]) { memcpy(field, code, sizeof field); };
-  auto value_term = [&](const char (&use)[3], const char (&relation)[3], const any* value) {
+  auto set_code = [](char(&field)[3], const char(&code)[3]) { memcpy(field, code, sizeof field); };
+  auto value_term = [&](const char(&use)[3], const char(&relation)[3], const any* value) {
     query_term qt = {};
     qt.TermType = TT_Attribute;
     set_code(qt.Use, use);

@@ -30,8 +30,8 @@ union ChunkPosition {
 };
 
 struct DocObj {
-  any* DocumentID;  // the server's own identifier, stored and sent back unchanged
-  char* Type;       // e.g. "TEXT", or NULL
+  any* DocumentID;    // the server's own identifier, stored and sent back unchanged
+  char* Type;         // e.g. "TEXT", or NULL
   int32_t ChunkCode;  // CT_document, CT_byte, CT_line or CT_paragraph
   ChunkPosition ChunkStart;
   ChunkPosition ChunkEnd;
@@ -39,9 +39,9 @@ struct DocObj {
 
 struct WAISSearch {
   char* SeedWords;
-  DocObj** Docs;    // NULL-terminated, or NULL
-  char** TextList;  // kept but never written
-  int32_t DateFactor;  // 1 independent, 2 later, 3 earlier, 4 range; -1 absent
+  DocObj** Docs;         // NULL-terminated, or NULL
+  char** TextList;       // kept but never written
+  int32_t DateFactor;    // 1 independent, 2 later, 3 earlier, 4 range; -1 absent
   char* BeginDateRange;  // yyyymmdd
   char* EndDateRange;
   int32_t MaxDocumentsRetrieved;  // -1 absent
@@ -140,8 +140,8 @@ char* readInitResponseInfo(void** info, char* buffer);
 // ---- search information and document objects ---------------------------------------------------
 
 // Stores everything without copying (takes ownership of texts and lists).
-WAISSearch* makeWAISSearch(char* seedWords, DocObj** docs, char** textList, int32_t dateFactor,
-                           char* beginDateRange, char* endDateRange, int32_t maxDocsRetrieved);
+WAISSearch* makeWAISSearch(char* seedWords, DocObj** docs, char** textList, int32_t dateFactor, char* beginDateRange,
+                           char* endDateRange, int32_t maxDocsRetrieved);
 void CSTFreeWAISSearch(WAISSearch* query);  // the record only
 // The record with everything it holds (as read by readSearchInfo): texts, every DocObj
 // (freeDocObj) and the lists. NULL allowed.
@@ -181,8 +181,8 @@ char* readSearchInfo(void** info, char* buffer);
 // malformed and fails the read.
 
 WAISDocumentHeader* makeWAISDocumentHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
-                                           int32_t docLength, int32_t lines, char** types, char* source,
-                                           char* date, char* headline, char* originCity);
+                                           int32_t docLength, int32_t lines, char** types, char* source, char* date,
+                                           char* headline, char* originCity);
 void freeWAISDocumentHeader(WAISDocumentHeader* header);
 char* writeWAISDocumentHeader(WAISDocumentHeader* header, char* buffer, long* len);
 char* readWAISDocumentHeader(WAISDocumentHeader** header, char* buffer);
@@ -193,11 +193,10 @@ void freeWAISDocumentShortHeader(WAISDocumentShortHeader* header);
 char* writeWAISDocumentShortHeader(WAISDocumentShortHeader* header, char* buffer, long* len);
 char* readWAISDocumentShortHeader(WAISDocumentShortHeader** header, char* buffer);
 
-WAISDocumentLongHeader* makeWAISDocumentLongHeader(any* docID, int32_t versionNumber, int32_t score,
-                                                   int32_t bestMatch, int32_t docLength, int32_t lines,
-                                                   char** types, char* source, char* date, char* headline,
-                                                   char* originCity, char* stockCodes, char* companyCodes,
-                                                   char* industryCodes);
+WAISDocumentLongHeader* makeWAISDocumentLongHeader(any* docID, int32_t versionNumber, int32_t score, int32_t bestMatch,
+                                                   int32_t docLength, int32_t lines, char** types, char* source,
+                                                   char* date, char* headline, char* originCity, char* stockCodes,
+                                                   char* companyCodes, char* industryCodes);
 void freeWAISDocumentLongHeader(WAISDocumentLongHeader* header);
 char* writeWAISDocumentLongHeader(WAISDocumentLongHeader* header, char* buffer, long* len);
 char* readWAISDocumentLongHeader(WAISDocumentLongHeader** header, char* buffer);
@@ -223,17 +222,16 @@ char* readWAISDocumentCodes(WAISDocumentCodes** doc, char* buffer);
 
 // Stores the text and the seven lists without copying.
 WAISSearchResponse* makeWAISSearchResponse(char* seedWordsUsed, WAISDocumentHeader** docHeaders,
-                                           WAISDocumentShortHeader** shortHeaders,
-                                           WAISDocumentLongHeader** longHeaders, WAISDocumentText** text,
-                                           WAISDocumentHeadlines** headlines, WAISDocumentCodes** codes,
-                                           diagnosticRecord** diagnostics);
+                                           WAISDocumentShortHeader** shortHeaders, WAISDocumentLongHeader** longHeaders,
+                                           WAISDocumentText** text, WAISDocumentHeadlines** headlines,
+                                           WAISDocumentCodes** codes, diagnosticRecord** diagnostics);
 // SeedWordsUsed, every record of every list (freeDiag for diagnostics), the lists, the record.
 void freeWAISSearchResponse(WAISSearchResponse* response);
 // When buf is NULL releases the text and every list with its records; otherwise does nothing.
 void cleanUpWaisSearchResponse(char* buf, char* seedWordsUsed, WAISDocumentHeader** docHeaders,
                                WAISDocumentShortHeader** shortHeaders, WAISDocumentLongHeader** longHeaders,
-                               WAISDocumentText** text, WAISDocumentHeadlines** headlines,
-                               WAISDocumentCodes** codes, diagnosticRecord** diagnostics);
+                               WAISDocumentText** text, WAISDocumentHeadlines** headlines, WAISDocumentCodes** codes,
+                               diagnosticRecord** diagnostics);
 // The block under tag 99 of queryResponse's DatabaseDiagnosticRecords (a WAISSearchResponse):
 // SeedWordsUsed, then every record block kind by kind, then every diagnostic record. Nothing
 // when it is NULL.

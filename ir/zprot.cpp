@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr char NAME_SEPARATOR = 0x1F;   // between database names; before an element-set name
-constexpr char PAIR_SEPARATOR = 0x1E;   // between (database, element set) pairs
+constexpr char NAME_SEPARATOR = 0x1F;  // between database names; before an element-set name
+constexpr char PAIR_SEPARATOR = 0x1E;  // between (database, element set) pairs
 constexpr uint32_t APDU_LENGTH_SIZE = 2;
 constexpr uint32_t MAX_Z3950_PART = 0xFFFF;
-constexpr uint32_t COUNT_SIZE = 3;      // the search APDUs' untagged counts
+constexpr uint32_t COUNT_SIZE = 3;  // the search APDUs' untagged counts
 
 char* fail_write(long* len) {
   if (len != nullptr) *len = 0;
@@ -155,16 +155,16 @@ char* end_apdu(char* buffer, char* pos, long* len) {
   return pos;
 }
 
-char* write_options(uint32_t search, uint32_t present, uint32_t deleteIt, uint32_t access, uint32_t resource,
-                    char* pos, long* len) {
+char* write_options(uint32_t search, uint32_t present, uint32_t deleteIt, uint32_t access, uint32_t resource, char* pos,
+                    long* len) {
   bit_map* options = makeBitMap(5, search, present, deleteIt, access, resource);
   pos = writeBitMap(options, DT_Options, pos, len);
   freeBitMap(options);
   return pos;
 }
 
-char* write_identification(const char* auth, const char* id, const char* name, const char* version,
-                           const any* refID, char* pos, long* len) {
+char* write_identification(const char* auth, const char* id, const char* name, const char* version, const any* refID,
+                           char* pos, long* len) {
   pos = writeString(auth, DT_IDAuthentication, pos, len);
   pos = writeString(id, DT_ImplementationID, pos, len);
   pos = writeString(name, DT_ImplementationName, pos, len);
@@ -347,9 +347,8 @@ char* with_end(char* (*reader)(Record**, char*), Record** out, char* buffer, cha
 // ---- make and free --------------------------------------------------------------------------------------------
 
 InitAPDU* makeInitAPDU(uint32_t search, uint32_t present, uint32_t deleteIt, uint32_t accessControl,
-                       uint32_t resourceControl, int32_t prefSize, int32_t maxMsgSize, const char* auth,
-                       const char* id, const char* name, const char* version, const any* refID,
-                       void* userInfo) {
+                       uint32_t resourceControl, int32_t prefSize, int32_t maxMsgSize, const char* auth, const char* id,
+                       const char* name, const char* version, const any* refID, void* userInfo) {
   InitAPDU* init = static_cast<InitAPDU*>(fs_malloc(sizeof(InitAPDU)));
   init->PDUType = initAPDU;
   init->willSearch = search;
@@ -425,8 +424,8 @@ SearchAPDU* makeSearchAPDU(int32_t small, int32_t large, int32_t medium, uint32_
 }
 
 SearchAPDU searchAPDUOf(int32_t small, int32_t large, int32_t medium, uint32_t replace, const char* name,
-                        const char* const* databases, const char* type, const char* const* elements,
-                        const any* refID, void* queryInfo) {
+                        const char* const* databases, const char* type, const char* const* elements, const any* refID,
+                        void* queryInfo) {
   SearchAPDU query = {};
   query.PDUType = searchAPDU;
   query.SmallSetUpperBound = small;
@@ -456,14 +455,14 @@ SearchResponseAPDU* makeSearchResponseAPDU(int32_t result, int32_t count, int32_
                                            int32_t resultStatus, int32_t presentStatus, const any* refID,
                                            void* records) {
   SearchResponseAPDU* response = static_cast<SearchResponseAPDU*>(fs_malloc(sizeof(SearchResponseAPDU)));
-  *response = searchResponseAPDUOf(result, count, recordsReturned, nextPos, resultStatus, presentStatus, refID, records);
+  *response =
+      searchResponseAPDUOf(result, count, recordsReturned, nextPos, resultStatus, presentStatus, refID, records);
   response->ReferenceID = duplicateAny(refID);
   return response;
 }
 
 SearchResponseAPDU searchResponseAPDUOf(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
-                                        int32_t resultStatus, int32_t presentStatus, const any* refID,
-                                        void* records) {
+                                        int32_t resultStatus, int32_t presentStatus, const any* refID, void* records) {
   SearchResponseAPDU response = {};
   response.PDUType = searchResponseAPDU;
   response.SearchStatus = result;
@@ -603,7 +602,9 @@ char* readSearchAPDU(SearchAPDU** query, char* buffer) {
   return pos;
 }
 
-char* readSearchAPDU(SearchAPDU** query, char* buffer, char* end) { return with_end(readSearchAPDU, query, buffer, end); }
+char* readSearchAPDU(SearchAPDU** query, char* buffer, char* end) {
+  return with_end(readSearchAPDU, query, buffer, end);
+}
 
 char* readSearchResponseAPDU(SearchResponseAPDU** queryResponse, char* buffer) {
   SearchResponseAPDU* rec = makeSearchResponseAPDU(0, 0, 0, 0, -1, -1, nullptr, nullptr);

@@ -44,10 +44,10 @@ struct SearchAPDU {
 };
 
 struct SearchResponseAPDU {
-  pdu_type PDUType;  // searchResponseAPDU (23)
-  int32_t SearchStatus;  // one byte on the wire
+  pdu_type PDUType;                                                     // searchResponseAPDU (23)
+  int32_t SearchStatus;                                                 // one byte on the wire
   int32_t ResultCount, NumberOfRecordsReturned, NextResultSetPosition;  // three bytes each
-  int32_t ResultSetStatus, PresentStatus;  // -1 when absent
+  int32_t ResultSetStatus, PresentStatus;                               // -1 when absent
   any* ReferenceID;
   void* DatabaseDiagnosticRecords;  // a WAISSearchResponse (wprot.h), not owned
 };
@@ -67,9 +67,8 @@ constexpr const char* ES_DocumentCodes = "Document Codes";
 // lists, ReferenceID and the record, never the user information.
 
 InitAPDU* makeInitAPDU(uint32_t search, uint32_t present, uint32_t deleteIt, uint32_t accessControl,
-                       uint32_t resourceControl, int32_t prefSize, int32_t maxMsgSize, const char* auth,
-                       const char* id, const char* name, const char* version, const any* refID,
-                       void* userInfo);
+                       uint32_t resourceControl, int32_t prefSize, int32_t maxMsgSize, const char* auth, const char* id,
+                       const char* name, const char* version, const any* refID, void* userInfo);
 void freeInitAPDU(InitAPDU* init);
 
 InitResponseAPDU* makeInitResponseAPDU(uint32_t result, uint32_t search, uint32_t present, uint32_t deleteIt,
@@ -86,8 +85,8 @@ void freeSearchAPDU(SearchAPDU* query);
 // instead of copying them (a NULL or empty list still gives NULL): for a request that is
 // written at once and dropped, with nothing to free. What it borrows must outlive it.
 SearchAPDU searchAPDUOf(int32_t small, int32_t large, int32_t medium, uint32_t replace, const char* name,
-                        const char* const* databases, const char* type, const char* const* elements,
-                        const any* refID, void* queryInfo);
+                        const char* const* databases, const char* type, const char* const* elements, const any* refID,
+                        void* queryInfo);
 
 SearchResponseAPDU* makeSearchResponseAPDU(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
                                            int32_t resultStatus, int32_t presentStatus, const any* refID,
@@ -95,8 +94,7 @@ SearchResponseAPDU* makeSearchResponseAPDU(int32_t result, int32_t count, int32_
 void freeSearchResponseAPDU(SearchResponseAPDU* queryResponse);
 // The record makeSearchResponseAPDU makes, by value and borrowing refID: nothing to free.
 SearchResponseAPDU searchResponseAPDUOf(int32_t result, int32_t count, int32_t recordsReturned, int32_t nextPos,
-                                        int32_t resultStatus, int32_t presentStatus, const any* refID,
-                                        void* records);
+                                        int32_t resultStatus, int32_t presentStatus, const any* refID, void* records);
 
 // ---- writers --------------------------------------------------------------------------------------
 // `buffer` is the first byte of the APDU (the message buffer + 25). A write returns the position

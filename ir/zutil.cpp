@@ -13,8 +13,8 @@ namespace {
 thread_local char* reader_end = nullptr;
 
 constexpr uint32_t COMPRESSED_LIMIT = 0x10000000;  // first value a compressed integer cannot hold
-constexpr uint32_t DIAG_TRAILER = 0x1D;             // the byte after every diagnostic record
-constexpr size_t LIST_FIRST_ROOM = 4;               // slots of a built list's first block
+constexpr uint32_t DIAG_TRAILER = 0x1D;            // the byte after every diagnostic record
+constexpr size_t LIST_FIRST_ROOM = 4;              // slots of a built list's first block
 
 char* fail_write(long* len) {
   if (len != nullptr) *len = 0;

@@ -170,7 +170,7 @@ data_tag peekTag(char* buf);
 
 // Wraps `data` (size bytes, may be NULL) without copying; the record owns it from then on.
 any* makeAny(uint32_t size, char* data);
-void freeAny(any* a);  // frees the bytes and the record; NULL is allowed
+void freeAny(any* a);             // frees the bytes and the record; NULL is allowed
 any* duplicateAny(const any* a);  // deep copy; NULL gives NULL; NULL bytes stay NULL
 char* writeAny(const any* a, data_tag tag, char* buffer, long* len);
 // Reads tag, length and bytes; allocates exactly `size` bytes (a size of 0 gets a 1-byte block,
@@ -180,14 +180,14 @@ char* readAny(any** anAny, char* buffer);
 // buffer (valid as long as the buffer is), view->size to their number.
 char* readAnyInPlace(any* view, char* buffer);
 uint32_t writtenAnySize(data_tag tag, const any* a);  // 0 for NULL
-any* stringToAny(const char* s);  // the characters without the NUL; NULL gives NULL
-char* anyToString(const any* a);  // a new NUL-terminated copy; NULL gives NULL
+any* stringToAny(const char* s);                      // the characters without the NUL; NULL gives NULL
+char* anyToString(const any* a);                      // a new NUL-terminated copy; NULL gives NULL
 
 // ---- strings --------------------------------------------------------------------------------------
 
 char* writeString(const char* s, data_tag tag, char* buffer, long* len);  // NULL writes nothing
-char* readString(char** s, char* buffer);  // a new NUL-terminated text
-uint32_t writtenStringSize(data_tag tag, const char* s);  // 0 for NULL
+char* readString(char** s, char* buffer);                                 // a new NUL-terminated text
+uint32_t writtenStringSize(data_tag tag, const char* s);                  // 0 for NULL
 
 // ---- numbers and binary integers -----------------------------------------------------------------
 
@@ -201,21 +201,21 @@ char* writeBinaryInteger(int32_t num, uint32_t size, char* buf, long* len);
 // Built unsigned from `size` bytes (no sign extension); other widths: buf returned unchanged
 // and *num left as it was.
 char* readBinaryInteger(int32_t* num, uint32_t size, char* buf);
-uint32_t writtenCompressedBinIntSize(int32_t num);  // 4 for negatives, else 1 to 4 by magnitude
+uint32_t writtenCompressedBinIntSize(int32_t num);   // 4 for negatives, else 1 to 4 by magnitude
 uint32_t writtenNumSize(data_tag tag, int32_t num);  // whole element; 0 for -1
 
 // ---- bit maps, bytes, booleans, PDU types -----------------------------------------------------------
 
 // Followed by numBits truth values passed as uint32_t (an int 0 or 1 is fine), first bit first.
 bit_map* makeBitMap(uint32_t numBits, ...);
-void freeBitMap(bit_map* bm);  // frees bytes and record (NULL is allowed)
+void freeBitMap(bit_map* bm);                       // frees bytes and record (NULL is allowed)
 uint32_t bitAtPos(int32_t pos, const bit_map* bm);  // 0 for negative positions or beyond size*8
 char* writeBitMap(const bit_map* bm, data_tag tag, char* buffer, long* len);
 char* readBitMap(bit_map** bm, char* buffer);
 char* writeByte(uint32_t by, char* buf, long* len);  // the low byte of by
 char* readByte(char* by, char* buf);
 char* writeBoolean(uint32_t flag, char* buf, long* len);  // the low byte of flag
-char* readBoolean(uint32_t* flag, char* buffer);  // true exactly when the byte is 1
+char* readBoolean(uint32_t* flag, char* buffer);          // true exactly when the byte is 1
 char* writePDUType(pdu_type pduType, char* buf, long* len);
 char* readPDUType(pdu_type* pduType, char* buf);
 

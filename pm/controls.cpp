@@ -20,9 +20,12 @@ QString mnemonicText(PCSZ s) {
   QString out;
   if (s == nullptr) return out;
   for (const char* p = s; *p != '\0'; p++) {
-    if (*p == '~') out += '&';
-    else if (*p == '&') out += "&&";
-    else out += QChar((uchar)*p);
+    if (*p == '~')
+      out += '&';
+    else if (*p == '&')
+      out += "&&";
+    else
+      out += QChar((uchar)*p);
   }
   return out;
 }
@@ -47,8 +50,10 @@ MRESULT notifyOwnerWith(HWND hwnd, USHORT code, MPARAM data) {
 MRESULT answerTextQuery(MPARAM mp1, const std::string& text) {
   PWNDPARAMS p = (PWNDPARAMS)mp1;
   if (p == nullptr) return MRFROMLONG(FALSE);
-  if (p->fsStatus & WPM_TEXT) p->cchText = (ULONG)copyOut(text, (LONG)p->cchText, p->pszText);
-  else if (p->fsStatus & WPM_CCHTEXT) p->cchText = (ULONG)text.size();
+  if (p->fsStatus & WPM_TEXT)
+    p->cchText = (ULONG)copyOut(text, (LONG)p->cchText, p->pszText);
+  else if (p->fsStatus & WPM_CCHTEXT)
+    p->cchText = (ULONG)text.size();
   return MRFROMLONG(TRUE);
 }
 
@@ -69,8 +74,8 @@ namespace {
 
 // Every control class; a new class adds its record here and its file beside this one.
 const ControlClass* const kClasses[] = {
-    &kListBoxClass, &kMleClass, &kEntryClass, &kButtonClass, &kStaticClass, &kScrollBarClass,
-    &kSliderClass, &kComboBoxClass,
+    &kListBoxClass, &kMleClass,       &kEntryClass,  &kButtonClass,
+    &kStaticClass,  &kScrollBarClass, &kSliderClass, &kComboBoxClass,
 };
 
 }  // namespace

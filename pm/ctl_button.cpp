@@ -28,11 +28,12 @@ MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   QAbstractButton* b = qobject_cast<QAbstractButton*>(w->widget.data());
   switch (msg) {
     case BM_CLICK:
-      if (b != nullptr && b->isCheckable()) b->click();
-      else pressButton(hwnd);
+      if (b != nullptr && b->isCheckable())
+        b->click();
+      else
+        pressButton(hwnd);
       return MRFROMLONG(TRUE);
-    case BM_QUERYCHECK:
-      return MRFROMLONG(b != nullptr && b->isChecked() ? 1 : 0);
+    case BM_QUERYCHECK: return MRFROMLONG(b != nullptr && b->isChecked() ? 1 : 0);
     case BM_SETCHECK: {
       LONG old = b != nullptr && b->isChecked() ? 1 : 0;
       if (b != nullptr) b->setChecked(SHORT1FROMMP(mp1) != 0);
@@ -44,8 +45,7 @@ MRESULT EXPENTRY ButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETWINDOWPARAMS:
       if (b != nullptr) b->setText(mnemonicText(w->text.c_str()));
       return MRFROMLONG(TRUE);
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

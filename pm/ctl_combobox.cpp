@@ -10,18 +10,17 @@
 namespace pmi {
 namespace {
 
-
 // The list-box messages on the box's list; `handled` is false for any other message.
 MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handled) {
   SHORT index = (SHORT)SHORT1FROMMP(mp1);
   bool valid = index >= 0 && index < b->count();
   *handled = true;
   switch (msg) {
-    case LM_QUERYITEMCOUNT:
-      return MRFROMLONG(b->count());
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(b->count());
     case LM_INSERTITEM: {
       QString text = fromPm((PCSZ)mp2);
-      int at = insertPosition(index, b->count(), [b](int i) { return b->itemText(i); }, text);
+      int at = insertPosition(
+          index, b->count(), [b](int i) { return b->itemText(i); }, text);
       if (b->currentIndex() >= 0) {
         b->insertItem(at, text);
         return shortResult(at);
@@ -37,13 +36,14 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
     case LM_DELETEITEM:
       if (valid) b->removeItem(index);
       return MRFROMLONG(b->count());
-    case LM_DELETEALL:
-      b->clear();
-      return MRFROMLONG(TRUE);
+    case LM_DELETEALL: b->clear(); return MRFROMLONG(TRUE);
     case LM_SELECTITEM:
-      if (index == LIT_NONE || (valid && mp2 == 0 && b->currentIndex() == index)) b->setCurrentIndex(-1);
-      else if (valid && mp2 != 0) b->setCurrentIndex(index);
-      else return MRFROMLONG(FALSE);
+      if (index == LIT_NONE || (valid && mp2 == 0 && b->currentIndex() == index))
+        b->setCurrentIndex(-1);
+      else if (valid && mp2 != 0)
+        b->setCurrentIndex(index);
+      else
+        return MRFROMLONG(FALSE);
       return MRFROMLONG(TRUE);
     case LM_QUERYSELECTION:
       // One line at most is selected: asked for the one after it, there is none.
@@ -52,19 +52,16 @@ MRESULT listMessage(QComboBox* b, ULONG msg, MPARAM mp1, MPARAM mp2, bool* handl
       if (!valid) return MRFROMLONG(FALSE);
       b->setItemText(index, fromPm((PCSZ)mp2));
       return MRFROMLONG(TRUE);
-    case LM_QUERYITEMTEXTLENGTH:
-      return valid ? MRFROMLONG(b->itemText(index).size()) : shortResult(LIT_ERROR);
+    case LM_QUERYITEMTEXTLENGTH: return valid ? MRFROMLONG(b->itemText(index).size()) : shortResult(LIT_ERROR);
     case LM_QUERYITEMTEXT:
-      return MRFROMLONG(copyOut(valid ? toPm(b->itemText(index)) : std::string(), (SHORT)SHORT2FROMMP(mp1), (char*)mp2));
+      return MRFROMLONG(
+          copyOut(valid ? toPm(b->itemText(index)) : std::string(), (SHORT)SHORT2FROMMP(mp1), (char*)mp2));
     case LM_SETITEMHANDLE:
       if (!valid) return MRFROMLONG(FALSE);
       b->setItemData(index, QVariant((qulonglong)(ULONG_PTR)mp2));
       return MRFROMLONG(TRUE);
-    case LM_QUERYITEMHANDLE:
-      return valid ? (MRESULT)(ULONG_PTR)b->itemData(index).toULongLong() : 0;
-    default:
-      *handled = false;
-      return 0;
+    case LM_QUERYITEMHANDLE: return valid ? (MRESULT)(ULONG_PTR)b->itemData(index).toULongLong() : 0;
+    default: *handled = false; return 0;
   }
 }
 
@@ -80,20 +77,21 @@ MRESULT EXPENTRY ComboBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (b->lineEdit() != nullptr) b->lineEdit()->setMaxLength(std::max<int>(SHORT1FROMMP(mp1), 1));
       return MRFROMLONG(TRUE);
     case CBM_SHOWLIST:
-      if (mp1 != 0) b->showPopup();
-      else b->hidePopup();
+      if (mp1 != 0)
+        b->showPopup();
+      else
+        b->hidePopup();
       return MRFROMLONG(TRUE);
-    case CBM_ISLISTSHOWING:
-      return MRFROMLONG(b->view() != nullptr && b->view()->isVisible() ? TRUE : FALSE);
+    case CBM_ISLISTSHOWING: return MRFROMLONG(b->view() != nullptr && b->view()->isVisible() ? TRUE : FALSE);
     case WM_SETWINDOWPARAMS:
       // A fixed text can only be one of the lines: the line with that text is selected.
-      if (b->isEditable()) b->setEditText(fromPm(w->text));
-      else b->setCurrentIndex(b->findText(fromPm(w->text), Qt::MatchFixedString));
+      if (b->isEditable())
+        b->setEditText(fromPm(w->text));
+      else
+        b->setCurrentIndex(b->findText(fromPm(w->text), Qt::MatchFixedString));
       return MRFROMLONG(TRUE);
-    case WM_QUERYWINDOWPARAMS:
-      return answerTextQuery(mp1, toPm(b->currentText()));
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_QUERYWINDOWPARAMS: return answerTextQuery(mp1, toPm(b->currentText()));
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -31,9 +31,7 @@ MRESULT EXPENTRY EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   QLineEdit* e = w ? qobject_cast<QLineEdit*>(w->widget.data()) : nullptr;
   if (e == nullptr) return 0;
   switch (msg) {
-    case EM_SETTEXTLIMIT:
-      e->setMaxLength(std::max<int>(SHORT1FROMMP(mp1), 1));
-      return MRFROMLONG(TRUE);
+    case EM_SETTEXTLIMIT: e->setMaxLength(std::max<int>(SHORT1FROMMP(mp1), 1)); return MRFROMLONG(TRUE);
     case EM_QUERYCHANGED: {
       BOOL changed = e->isModified();
       e->setModified(false);
@@ -52,20 +50,18 @@ MRESULT EXPENTRY EntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       e->setReadOnly(mp1 != 0);
       return MRFROMLONG(old);
     }
-    case WM_SETWINDOWPARAMS:
-      e->setText(fromPm(w->text));
-      return MRFROMLONG(TRUE);
-    case WM_QUERYWINDOWPARAMS:
-      return answerTextQuery(mp1, toPm(e->text()));
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_SETWINDOWPARAMS: e->setText(fromPm(w->text)); return MRFROMLONG(TRUE);
+    case WM_QUERYWINDOWPARAMS: return answerTextQuery(mp1, toPm(e->text()));
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
 QWidget* makeEntry(const WindowPtr& w, QWidget* parent, PVOID) {
   auto* e = new EntryWidget(fromPm(w->text), parent, w->hwnd);
-  if (w->style & ES_CENTER) e->setAlignment(Qt::AlignHCenter);
-  else if (w->style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
+  if (w->style & ES_CENTER)
+    e->setAlignment(Qt::AlignHCenter);
+  else if (w->style & ES_RIGHT)
+    e->setAlignment(Qt::AlignRight);
   e->setReadOnly((w->style & ES_READONLY) != 0);
   if (w->style & ES_UNREADABLE) e->setEchoMode(QLineEdit::Password);
   e->setMaxLength(32);  // the platform's default limit; EM_SETTEXTLIMIT raises it

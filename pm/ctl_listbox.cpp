@@ -8,17 +8,16 @@
 namespace pmi {
 namespace {
 
-
 MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   QListWidget* l = widgetOf<QListWidget>(hwnd);
   if (l == nullptr) return 0;
   SHORT index = (SHORT)SHORT1FROMMP(mp1);
   switch (msg) {
-    case LM_QUERYITEMCOUNT:
-      return MRFROMLONG(l->count());
+    case LM_QUERYITEMCOUNT: return MRFROMLONG(l->count());
     case LM_INSERTITEM: {
       QString text = fromPm((PCSZ)mp2);
-      int at = insertPosition(index, l->count(), [l](int i) { return l->item(i)->text(); }, text);
+      int at = insertPosition(
+          index, l->count(), [l](int i) { return l->item(i)->text(); }, text);
       l->insertItem(at, text);
       return shortResult(at);
     }
@@ -33,9 +32,7 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case LM_DELETEITEM:
       if (index >= 0 && index < l->count()) delete l->takeItem(index);
       return MRFROMLONG(l->count());
-    case LM_DELETEALL:
-      l->clear();
-      return MRFROMLONG(TRUE);
+    case LM_DELETEALL: l->clear(); return MRFROMLONG(TRUE);
     case LM_SELECTITEM:
       if (index == LIT_NONE) {
         l->clearSelection();
@@ -44,8 +41,8 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (index < 0 || index >= l->count()) return MRFROMLONG(FALSE);
       if (mp2 != 0) {
         l->setCurrentRow(index, l->selectionMode() == QAbstractItemView::MultiSelection
-                                     ? QItemSelectionModel::Select
-                                     : QItemSelectionModel::ClearAndSelect);
+                                    ? QItemSelectionModel::Select
+                                    : QItemSelectionModel::ClearAndSelect);
       } else {
         l->item(index)->setSelected(false);
       }
@@ -88,16 +85,14 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       for (int k = 0; k < n; k++) {
         int i = (first + k) % n;
         QString t = l->item(i)->text();
-        bool hit = (flags & LSS_SUBSTRING)  ? t.contains(what, cs)
-                   : (flags & LSS_PREFIX) ? t.startsWith(what, cs)
-                                          : QString::compare(t, what, cs) == 0;
+        bool hit = (flags & LSS_SUBSTRING) ? t.contains(what, cs)
+                   : (flags & LSS_PREFIX)  ? t.startsWith(what, cs)
+                                           : QString::compare(t, what, cs) == 0;
         if (hit) return shortResult(i);
       }
       return shortResult(LIT_NONE);
     }
-    case WM_BUTTON1DBLCLK:
-      notifyOwner(hwnd, LN_ENTER);
-      return MRFROMLONG(TRUE);
+    case WM_BUTTON1DBLCLK: notifyOwner(hwnd, LN_ENTER); return MRFROMLONG(TRUE);
     case WM_CHAR: {
       CHRMSG c = CHARMSG(mp1, mp2);
       if (!(c.fs & KC_KEYUP) && (c.fs & KC_VIRTUALKEY) && (c.vkey == VK_NEWLINE || c.vkey == VK_ENTER)) {
@@ -111,15 +106,14 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       QList<QListWidgetItem*> sel = l->selectedItems();
       return answerTextQuery(mp1, sel.isEmpty() ? std::string() : toPm(sel.front()->text()));
     }
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
 QWidget* makeListBox(const WindowPtr& w, QWidget* parent, PVOID) {
   auto* l = new QListWidget(parent);
   l->setSelectionMode((w->style & LS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
-                                                 : QAbstractItemView::SingleSelection);
+                                                  : QAbstractItemView::SingleSelection);
   l->setHorizontalScrollBarPolicy((w->style & LS_HORZSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   l->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   l->setUniformItemSizes(true);

@@ -53,10 +53,8 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       w->textLimit = LONGFROMMP(mp1);
       enforceLimit(hwnd);
       return MRFROMLONG(TRUE);
-    case MLM_QUERYTEXTLIMIT:
-      return MRFROMLONG(w->textLimit);
-    case MLM_QUERYCHANGED:
-      return MRFROMLONG(e->document()->isModified() ? TRUE : FALSE);
+    case MLM_QUERYTEXTLIMIT: return MRFROMLONG(w->textLimit);
+    case MLM_QUERYCHANGED: return MRFROMLONG(e->document()->isModified() ? TRUE : FALSE);
     case MLM_SETCHANGED: {
       BOOL old = e->document()->isModified();
       e->document()->setModified(mp1 != 0);
@@ -67,10 +65,8 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       e->setReadOnly(mp1 != 0);
       return MRFROMLONG(old);
     }
-    case MLM_QUERYREADONLY:
-      return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
-    case MLM_QUERYTEXTLENGTH:
-      return MRFROMLONG(mleText(e).size());
+    case MLM_QUERYREADONLY: return MRFROMLONG(e->isReadOnly() ? TRUE : FALSE);
+    case MLM_QUERYTEXTLENGTH: return MRFROMLONG(mleText(e).size());
     case MLM_SETIMPORTEXPORT:
       w->ieBuf = (char*)mp1;
       w->ieSize = (ULONG)LONGFROMMP(mp2);
@@ -136,17 +132,13 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default: return MRFROM2SHORT(c.selectionStart(), c.selectionEnd());
       }
     }
-    case MLM_RESETUNDO:
-      e->document()->clearUndoRedoStacks();
-      return MRFROMLONG(TRUE);
+    case MLM_RESETUNDO: e->document()->clearUndoRedoStacks(); return MRFROMLONG(TRUE);
     case WM_SETWINDOWPARAMS:
       e->setPlainText(fromPm(w->text));
       e->moveCursor(QTextCursor::End);
       return MRFROMLONG(TRUE);
-    case WM_QUERYWINDOWPARAMS:
-      return answerTextQuery(mp1, toPm(mleText(e)));
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_QUERYWINDOWPARAMS: return answerTextQuery(mp1, toPm(mleText(e)));
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -18,8 +18,10 @@ void applyThumb(QScrollBar* b, const Window& w) {
   int range = b->maximum() - b->minimum();
   LONG visible = w.thumbVisible, total = w.thumbTotal;
   int page = 1;
-  if (visible > 0 && total > visible && range > 0) page = (int)std::max<LONG>(1, (LONG)((double)visible * range / (total - visible)));
-  else if (visible > 0) page = (int)visible;
+  if (visible > 0 && total > visible && range > 0)
+    page = (int)std::max<LONG>(1, (LONG)((double)visible * range / (total - visible)));
+  else if (visible > 0)
+    page = (int)visible;
   b->setPageStep(page);
 }
 
@@ -48,17 +50,14 @@ MRESULT EXPENTRY ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       b->setValue((SHORT)SHORT1FROMMP(mp1));
       return MRFROMLONG(TRUE);
     }
-    case SBM_QUERYPOS:
-      return MRFROMSHORT(b->value());
-    case SBM_QUERYRANGE:
-      return MRFROM2SHORT(b->minimum(), b->maximum());
+    case SBM_QUERYPOS: return MRFROMSHORT(b->value());
+    case SBM_QUERYRANGE: return MRFROM2SHORT(b->minimum(), b->maximum());
     case SBM_SETTHUMBSIZE:
       w->thumbVisible = SHORT1FROMMP(mp1);
       w->thumbTotal = SHORT2FROMMP(mp1);
       applyThumb(b, *w);
       return MRFROMLONG(TRUE);
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

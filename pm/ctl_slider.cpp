@@ -24,10 +24,10 @@ struct Detent {
 
 // Where the parts of a slider lie now, in the toolkit's coordinates of the control.
 struct SliderLayout {
-  int margin = 0;   // from the control's left edge to the centre of increment 0
-  int length = 0;   // from the centre of increment 0 to that of the last one
-  QRect text;       // the band of the scale texts
-  int tickBase = 0; // y of the ticks' lower end (they grow upwards)
+  int margin = 0;    // from the control's left edge to the centre of increment 0
+  int length = 0;    // from the centre of increment 0 to that of the last one
+  QRect text;        // the band of the scale texts
+  int tickBase = 0;  // y of the ticks' lower end (they grow upwards)
   QRect shaft;
   QRect arm;
   int detentTop = 0;
@@ -65,8 +65,8 @@ class SliderWidget : public QWidget {
  private:
   HWND hwnd_;
   bool dragging_ = false;
-  int grabOffset_ = 0;   // pointer x minus the arm centre when the drag began
-  int dragX_ = 0;        // the arm centre while dragging
+  int grabOffset_ = 0;  // pointer x minus the arm centre when the drag began
+  int dragX_ = 0;       // the arm centre while dragging
   int armBeforeDrag_ = 0;
 
   bool readOnly() const;
@@ -112,8 +112,10 @@ SliderLayout SliderWidget::layout() const {
   int detentH = detents.empty() ? 0 : 6;
   int block = textH + (texts ? 1 : 0) + tickH + (tickH > 0 ? 2 : 0) + ah + detentH;
   int top = (height() - block) / 2;
-  if (style & SLS_TOP) top = 1;
-  else if (style & SLS_BOTTOM) top = height() - block - 1;
+  if (style & SLS_TOP)
+    top = 1;
+  else if (style & SLS_BOTTOM)
+    top = height() - block - 1;
   top = std::max(0, top);
   l.text = QRect(0, top, width(), textH);
   int armTop = top + textH + (texts ? 1 : 0) + tickH + (tickH > 0 ? 2 : 0);
@@ -288,11 +290,14 @@ void SliderWidget::mousePressEvent(QMouseEvent* e) {
   }
   for (const Detent& d : detents) {
     int x = pixelOf(d.increment, l);
-    if (std::abs(at.x() - x) <= 4 && at.y() >= l.detentTop - 1 && at.y() <= l.detentTop + 6) return moveArm(d.increment);
+    if (std::abs(at.x() - x) <= 4 && at.y() >= l.detentTop - 1 && at.y() <= l.detentTop + 6)
+      return moveArm(d.increment);
   }
   // Elsewhere beside the arm: one increment towards the pointer.
-  if (at.x() < l.arm.left()) moveArm(arm - 1);
-  else if (at.x() > l.arm.right()) moveArm(arm + 1);
+  if (at.x() < l.arm.left())
+    moveArm(arm - 1);
+  else if (at.x() > l.arm.right())
+    moveArm(arm + 1);
 }
 
 void SliderWidget::mouseMoveEvent(QMouseEvent* e) {
@@ -350,9 +355,7 @@ MRESULT querySliderInfo(SliderWidget* s, USHORT what, USHORT how) {
 
 MRESULT setSliderInfo(SliderWidget* s, USHORT what, USHORT how, MPARAM mp2) {
   switch (what) {
-    case SMA_SHAFTDIMENSIONS:
-      s->breadth = std::clamp<int>((SHORT)SHORT1FROMMP(mp2), 2, 200);
-      break;
+    case SMA_SHAFTDIMENSIONS: s->breadth = std::clamp<int>((SHORT)SHORT1FROMMP(mp2), 2, 200); break;
     case SMA_SLIDERARMDIMENSIONS:
       s->armCx = std::max<int>(0, (SHORT)SHORT1FROMMP(mp2));
       s->armCy = std::max<int>(0, (SHORT)SHORT2FROMMP(mp2));
@@ -379,20 +382,20 @@ MRESULT EXPENTRY SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   SHORT tick = (SHORT)SHORT1FROMMP(mp1);
   bool valid = tick >= 0 && tick < s->increments;
   switch (msg) {
-    case SLM_QUERYSLIDERINFO:
-      return querySliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
-    case SLM_SETSLIDERINFO:
-      return setSliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
+    case SLM_QUERYSLIDERINFO: return querySliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+    case SLM_SETSLIDERINFO: return setSliderInfo(s, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
     case SLM_SETTICKSIZE: {
       int size = std::clamp<int>((SHORT)SHORT2FROMMP(mp1), 0, 100);
-      if (SHORT1FROMMP(mp1) == SMA_SETALLTICKS) std::fill(s->tickSize.begin(), s->tickSize.end(), size);
-      else if (valid) s->tickSize[tick] = size;
-      else return MRFROMLONG(FALSE);
+      if (SHORT1FROMMP(mp1) == SMA_SETALLTICKS)
+        std::fill(s->tickSize.begin(), s->tickSize.end(), size);
+      else if (valid)
+        s->tickSize[tick] = size;
+      else
+        return MRFROMLONG(FALSE);
       s->update();
       return MRFROMLONG(TRUE);
     }
-    case SLM_QUERYTICKSIZE:
-      return MRFROMLONG(valid ? s->tickSize[tick] : 0);
+    case SLM_QUERYTICKSIZE: return MRFROMLONG(valid ? s->tickSize[tick] : 0);
     case SLM_QUERYTICKPOS: {
       if (!valid) return 0;
       SliderLayout l = s->layout();
@@ -404,7 +407,8 @@ MRESULT EXPENTRY SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       s->update();
       return MRFROMLONG(TRUE);
     case SLM_QUERYSCALETEXT:
-      return MRFROMLONG(copyOut(valid ? toPm(s->scaleText[tick]) : std::string(), (SHORT)SHORT2FROMMP(mp1), (char*)mp2));
+      return MRFROMLONG(
+          copyOut(valid ? toPm(s->scaleText[tick]) : std::string(), (SHORT)SHORT2FROMMP(mp1), (char*)mp2));
     case SLM_ADDDETENT: {
       if (!valid) return 0;
       USHORT id = s->nextDetent++;
@@ -417,14 +421,14 @@ MRESULT EXPENTRY SliderProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (d.id == SHORT1FROMMP(mp1)) return MRFROM2SHORT(d.increment, s->pixelOf(d.increment, s->layout()));
       return 0;
     case SLM_REMOVEDETENT: {
-      auto it = std::find_if(s->detents.begin(), s->detents.end(), [&](const Detent& d) { return d.id == SHORT1FROMMP(mp1); });
+      auto it = std::find_if(s->detents.begin(), s->detents.end(),
+                             [&](const Detent& d) { return d.id == SHORT1FROMMP(mp1); });
       if (it == s->detents.end()) return MRFROMLONG(FALSE);
       s->detents.erase(it);
       s->update();
       return MRFROMLONG(TRUE);
     }
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 

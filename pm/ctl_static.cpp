@@ -24,8 +24,10 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_SETWINDOWPARAMS) {
     WindowPtr w = find(hwnd);
     if (!w || !w->widget) return 0;
-    if (auto* l = qobject_cast<QLabel*>(w->widget.data())) l->setText(plainText(w->text));
-    else if (auto* g = qobject_cast<QGroupBox*>(w->widget.data())) g->setTitle(plainText(w->text));
+    if (auto* l = qobject_cast<QLabel*>(w->widget.data()))
+      l->setText(plainText(w->text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w->widget.data()))
+      g->setTitle(plainText(w->text));
     return MRFROMLONG(TRUE);
   }
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -33,11 +35,16 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 Qt::Alignment alignmentOf(ULONG style) {
   Qt::Alignment a = Qt::AlignLeft;
-  if (style & DT_CENTER) a = Qt::AlignHCenter;
-  else if (style & DT_RIGHT) a = Qt::AlignRight;
-  if (style & DT_VCENTER) a |= Qt::AlignVCenter;
-  else if (style & DT_BOTTOM) a |= Qt::AlignBottom;
-  else a |= Qt::AlignTop;
+  if (style & DT_CENTER)
+    a = Qt::AlignHCenter;
+  else if (style & DT_RIGHT)
+    a = Qt::AlignRight;
+  if (style & DT_VCENTER)
+    a |= Qt::AlignVCenter;
+  else if (style & DT_BOTTOM)
+    a |= Qt::AlignBottom;
+  else
+    a |= Qt::AlignTop;
   return a;
 }
 

@@ -98,8 +98,10 @@ HWND createDialog(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTE
   d->duX *= widthScale(t, d->duX, dw);
   d->duY = fm.height() / 8.0;
   int width = (int)std::lround(t->cx * d->duX), height = (int)std::lround(t->cy * d->duY);
-  if (t->flCreateFlags & FCF_SIZEBORDER) dw->resize(width, height);
-  else dw->setFixedSize(width, height);
+  if (t->flCreateFlags & FCF_SIZEBORDER)
+    dw->resize(width, height);
+  else
+    dw->setFixedSize(width, height);
 
   HWND first = 0, firstTab = 0;
   for (ULONG i = 0; i < t->cItems; i++) {
@@ -167,7 +169,8 @@ void PmSetResponder(PFNPMRESPONDER pfn, PVOID pUser) {
   gResponderUser = pUser;
 }
 
-HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTEMPLATE* pTemplate, PVOID pCreateParams) {
+HWND WinCreateDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, const DLGTEMPLATE* pTemplate,
+                  PVOID pCreateParams) {
   return createDialog(hwndParent, hwndOwner, pfnDlgProc, pTemplate, pCreateParams, true);
 }
 
@@ -255,17 +258,13 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WindowPtr d = find(hwndDlg);
   if (!d) return 0;
   switch (msg) {
-    case WM_COMMAND:
-      WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
-      return 0;
+    case WM_COMMAND: WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1)); return 0;
     case WM_CLOSE:
       WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
       return 0;
     case WM_INITDLG:
-    case WM_PAINT:
-      return MRFROMLONG(FALSE);
-    default:
-      return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+    case WM_PAINT: return MRFROMLONG(FALSE);
+    default: return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
   }
 }
 
@@ -314,20 +313,28 @@ ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapti
   };
   std::vector<Btn> buttons;
   switch (flStyle & 0x000f) {
-    case MB_OKCANCEL: buttons = {{MBID_OK, "OK", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}}; break;
-    case MB_RETRYCANCEL: buttons = {{MBID_RETRY, "Retry", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}}; break;
+    case MB_OKCANCEL:
+      buttons = {{MBID_OK, "OK", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+      break;
+    case MB_RETRYCANCEL:
+      buttons = {{MBID_RETRY, "Retry", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+      break;
     case MB_ABORTRETRYIGNORE:
-      buttons = {{MBID_ABORT, "Abort", QMessageBox::RejectRole}, {MBID_RETRY, "Retry", QMessageBox::AcceptRole},
+      buttons = {{MBID_ABORT, "Abort", QMessageBox::RejectRole},
+                 {MBID_RETRY, "Retry", QMessageBox::AcceptRole},
                  {MBID_IGNORE, "Ignore", QMessageBox::AcceptRole}};
       break;
     case MB_YESNO: buttons = {{MBID_YES, "Yes", QMessageBox::YesRole}, {MBID_NO, "No", QMessageBox::NoRole}}; break;
     case MB_YESNOCANCEL:
-      buttons = {{MBID_YES, "Yes", QMessageBox::YesRole}, {MBID_NO, "No", QMessageBox::NoRole},
+      buttons = {{MBID_YES, "Yes", QMessageBox::YesRole},
+                 {MBID_NO, "No", QMessageBox::NoRole},
                  {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
       break;
     case MB_CANCEL: buttons = {{MBID_CANCEL, "Cancel", QMessageBox::RejectRole}}; break;
     case MB_ENTER: buttons = {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}}; break;
-    case MB_ENTERCANCEL: buttons = {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}}; break;
+    case MB_ENTERCANCEL:
+      buttons = {{MBID_ENTER, "Enter", QMessageBox::AcceptRole}, {MBID_CANCEL, "Cancel", QMessageBox::RejectRole}};
+      break;
     default: buttons = {{MBID_OK, "OK", QMessageBox::AcceptRole}}; break;
   }
   std::vector<QPushButton*> made;

@@ -111,8 +111,8 @@ int spawnDetached(const char* file, const char* const* argv, const char* const* 
       // The middle process: start the program, report, and end at once, so that the program's
       // parent becomes the system's reaper.
       pid_t child = 0;
-      int r = posix_spawnp(&child, file, &actions, &attr, const_cast<char* const*>(argv),
-                           const_cast<char* const*>(envp));
+      int r =
+          posix_spawnp(&child, file, &actions, &attr, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
       int report[2] = {r, (int)child};
       ssize_t ignored = write(pipefd[1], report, sizeof report);
       (void)ignored;
@@ -147,8 +147,8 @@ void reportFailure(PCHAR obj, LONG cb, const char* name) {
 
 }  // namespace
 
-APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    PULONG pcFileNames, ULONG ulInfoLevel) {
+APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                    ULONG ulInfoLevel) {
   if (pszPattern == nullptr || phdir == nullptr || pfindbuf == nullptr) return ERROR_INVALID_PARAMETER;
   if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   std::string full = pszPattern;
@@ -172,8 +172,10 @@ APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfind
   std::sort(s.names.begin(), s.names.end());
   std::lock_guard<std::mutex> g(gFindLock);
   HDIR h = *phdir;
-  if (h == HDIR_CREATE) h = gNextDir++;
-  else if (h != HDIR_SYSTEM && gSearches.find(h) == gSearches.end()) return ERROR_INVALID_HANDLE;
+  if (h == HDIR_CREATE)
+    h = gNextDir++;
+  else if (h != HDIR_SYSTEM && gSearches.find(h) == gSearches.end())
+    return ERROR_INVALID_HANDLE;
   gSearches[h] = std::move(s);
   *phdir = h;
   APIRET rc = fill(gSearches[h], pfindbuf, cbBuf, pcFileNames);

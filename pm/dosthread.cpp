@@ -142,9 +142,12 @@ APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf) {
   auto* out = static_cast<ULONG*>(pBuf);
   for (ULONG i = iStart; i <= iLast; i++) {
     ULONG v = 0;
-    if (i == QSV_TOTPHYSMEM) v = (ULONG)std::min<uint64_t>(PmQueryPhysicalMemory(), 0xffffffffu);
-    else if (i == QSV_VERSION_MAJOR) v = 20;
-    else if (i == QSV_VERSION_MINOR) v = 40;
+    if (i == QSV_TOTPHYSMEM)
+      v = (ULONG)std::min<uint64_t>(PmQueryPhysicalMemory(), 0xffffffffu);
+    else if (i == QSV_VERSION_MAJOR)
+      v = 20;
+    else if (i == QSV_VERSION_MINOR)
+      v = 40;
     out[i - iStart] = v;
   }
   return NO_ERROR;

@@ -71,8 +71,8 @@ class FileDialogWidget : public QFileDialog {
   PFILEDLG pfd;
   HWND hwnd = 0;
   FilterModel* proxy = nullptr;
-  QString pattern = "*";       // what the default filter matches: the last patterns of the name field
-  std::set<QString> loaded;    // directories whose files have all been read
+  QString pattern = "*";     // what the default filter matches: the last patterns of the name field
+  std::set<QString> loaded;  // directories whose files have all been read
 
   QFileSystemModel* files() const { return static_cast<QFileSystemModel*>(proxy->sourceModel()); }
   QLineEdit* nameField() const { return findChild<QLineEdit*>("fileNameEdit"); }
@@ -114,8 +114,8 @@ MRESULT EXPENTRY FileNameFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 void adoptControls(FileDialogWidget* d) {
   HWND dlg = d->hwnd;
   if (QLineEdit* e = d->nameField()) {
-    WindowPtr w = newWindow(K_ENTRY, WC_ENTRYFIELD, dlg, dlg, DID_FILENAME_FIELD, WS_VISIBLE | WS_TABSTOP,
-                            FileNameFieldProc);
+    WindowPtr w =
+        newWindow(K_ENTRY, WC_ENTRYFIELD, dlg, dlg, DID_FILENAME_FIELD, WS_VISIBLE | WS_TABSTOP, FileNameFieldProc);
     attachWidget(w, e);
     HWND h = w->hwnd;
     QObject::connect(e, &QLineEdit::textChanged, [h] { notifyOwner(h, EN_CHANGE); });
@@ -126,8 +126,8 @@ void adoptControls(FileDialogWidget* d) {
     });
   }
   if (auto* c = d->findChild<QComboBox*>("fileTypeCombo")) {
-    WindowPtr w = newWindow(K_COMBOBOX, WC_COMBOBOX, dlg, dlg, DID_FILTER_CB, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
-                            kComboBoxClass.proc);
+    WindowPtr w = newWindow(K_COMBOBOX, WC_COMBOBOX, dlg, dlg, DID_FILTER_CB,
+                            WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, kComboBoxClass.proc);
     adoptComboBox(w, c);
   }
 }
@@ -180,8 +180,9 @@ FileDialogWidget* makeDialogWidget(PFILEDLG pfd, QWidget* ownerTop) {
   d->setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
   bool save = (pfd->fl & FDS_SAVEAS_DIALOG) && !(pfd->fl & FDS_OPEN_DIALOG);
   d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  d->setFileMode(save ? QFileDialog::AnyFile
-                      : (pfd->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  d->setFileMode(save                          ? QFileDialog::AnyFile
+                 : (pfd->fl & FDS_MULTIPLESEL) ? QFileDialog::ExistingFiles
+                                               : QFileDialog::ExistingFile);
   d->setViewMode(QFileDialog::List);
   d->setWindowTitle(pfd->pszTitle != nullptr ? fromPm(pfd->pszTitle) : QString(save ? "Save As" : "Open"));
   d->setLabelText(QFileDialog::Accept, pfd->pszOKButton != nullptr ? mnemonicText(pfd->pszOKButton) : QString("OK"));
@@ -192,7 +193,8 @@ FileDialogWidget* makeDialogWidget(PFILEDLG pfd, QWidget* ownerTop) {
   if (pfd->fl & FDS_HELPBUTTON) {
     if (auto* box = d->findChild<QDialogButtonBox*>("buttonBox")) {
       QPushButton* help = box->addButton(QDialogButtonBox::Help);
-      QObject::connect(help, &QPushButton::clicked, d, [d] { WinSendMsg(d->hwnd, WM_HELP, MPFROMSHORT(DID_HELP_PB), 0); });
+      QObject::connect(help, &QPushButton::clicked, d,
+                       [d] { WinSendMsg(d->hwnd, WM_HELP, MPFROMSHORT(DID_HELP_PB), 0); });
     }
   }
   return d;
@@ -336,10 +338,8 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   FileDialogWidget* d = dialogOf(hwnd);
   if (d == nullptr) return WinDefDlgProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case FDM_FILTER:
-      return MRFROMLONG(QDir::match(d->pattern, fromPm((PCSZ)mp1)) ? TRUE : FALSE);
-    case FDM_VALIDATE:
-      return MRFROMLONG(TRUE);
+    case FDM_FILTER: return MRFROMLONG(QDir::match(d->pattern, fromPm((PCSZ)mp1)) ? TRUE : FALSE);
+    case FDM_VALIDATE: return MRFROMLONG(TRUE);
     case WM_COMMAND:
       if (SHORT1FROMMP(mp1) == DID_OK) {
         finishOk(hwnd, d);
@@ -348,16 +348,14 @@ MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinDismissDlg(hwnd, DID_CANCEL);
       }
       return 0;
-    case WM_HELP:
-      return 0;
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_HELP: return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 
 BOOL WinFreeFileDlgList(PSZ* papszFQFilename) {
   if (papszFQFilename == nullptr) return FALSE;
-  for (PSZ* p = papszFQFilename; *p != nullptr; p++) delete[] *p;
+  for (PSZ* p = papszFQFilename; *p != nullptr; p++) delete[] * p;
   delete[] papszFQFilename;
   return TRUE;
 }
@@ -388,8 +386,9 @@ BOOL PmSelectFileDlgNames(HWND hwndDlg, PCSZ pszNames) {
   std::vector<QModelIndex> listed = listedFiles(d);
   std::vector<QModelIndex> picks;
   for (const QString& name : want) {
-    auto it = std::find_if(listed.begin(), listed.end(),
-                           [&](const QModelIndex& i) { return d->files()->fileName(d->proxy->mapToSource(i)) == name; });
+    auto it = std::find_if(listed.begin(), listed.end(), [&](const QModelIndex& i) {
+      return d->files()->fileName(d->proxy->mapToSource(i)) == name;
+    });
     if (it == listed.end()) return FALSE;
     picks.push_back(*it);
   }

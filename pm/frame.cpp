@@ -141,8 +141,8 @@ void addItems(const WindowPtr& m, const MENUDEF* items, ULONG count) {
 }
 
 const MENUDEF kSysItems[] = {
-    {MIS_TEXT, 0, SC_RESTORE, "~Restore", nullptr, 0},  {MIS_TEXT, 0, SC_MINIMIZE, "Mi~nimize", nullptr, 0},
-    {MIS_TEXT, 0, SC_MAXIMIZE, "Ma~ximize", nullptr, 0}, {MIS_SEPARATOR, 0, 0, nullptr, nullptr, 0},
+    {MIS_TEXT, 0, SC_RESTORE, "~Restore", nullptr, 0},     {MIS_TEXT, 0, SC_MINIMIZE, "Mi~nimize", nullptr, 0},
+    {MIS_TEXT, 0, SC_MAXIMIZE, "Ma~ximize", nullptr, 0},   {MIS_SEPARATOR, 0, 0, nullptr, nullptr, 0},
     {MIS_TEXT, 0, SC_CLOSE, "~Close\tAlt+F4", nullptr, 0},
 };
 
@@ -161,8 +161,10 @@ void addSystemMenu(const WindowPtr& f, QMenuBar* bar, const QIcon& icon) {
   auto* button = new QToolButton(bar);
   button->setAutoRaise(true);
   button->setPopupMode(QToolButton::InstantPopup);
-  if (!icon.isNull()) button->setIcon(icon);
-  else button->setText("-");
+  if (!icon.isNull())
+    button->setIcon(icon);
+  else
+    button->setText("-");
   button->setToolTip("System menu");
   auto* holder = new QMenu(f->widget);
   HWND sys = buildMenu(f->hwnd, f->hwnd, FID_SYSMENU, nullptr, 0, holder);
@@ -296,8 +298,10 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (!locate(hwnd, id, deep, &where, &pos)) return MRFROMLONG(m->items.size());
       MenuEntry e = where->items[pos];
       where->items.erase(where->items.begin() + (long)pos);
-      if (e.hwndSub != 0) WinDestroyWindow(e.hwndSub);
-      else if (e.action != nullptr) delete e.action;
+      if (e.hwndSub != 0)
+        WinDestroyWindow(e.hwndSub);
+      else if (e.action != nullptr)
+        delete e.action;
       return MRFROMLONG(where->items.size());
     }
     case MM_QUERYITEM: {
@@ -312,8 +316,7 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       mi->hItem = 0;
       return MRFROMLONG(TRUE);
     }
-    case MM_QUERYITEMCOUNT:
-      return MRFROMLONG(m->items.size());
+    case MM_QUERYITEMCOUNT: return MRFROMLONG(m->items.size());
     case MM_ITEMIDFROMPOSITION: {
       SHORT p = (SHORT)SHORT1FROMMP(mp1);
       if (p < 0 || p >= (SHORT)m->items.size()) return MRFROMLONG(MIT_ERROR);
@@ -349,8 +352,7 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case MM_ISITEMVALID:
       if (!locate(hwnd, id, deep, &where, &pos)) return MRFROMLONG(FALSE);
       return MRFROMLONG(!(where->items[pos].attr & MIA_DISABLED));
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -377,14 +379,19 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_MENUSELECT:
     case WM_MENUEND:
     case WM_HELP:
-    case WM_CONTROL:
-      return f->client != 0 ? WinSendMsg(f->client, msg, mp1, mp2) : 0;
+    case WM_CONTROL: return f->client != 0 ? WinSendMsg(f->client, msg, mp1, mp2) : 0;
     case WM_SYSCOMMAND:
       switch (SHORT1FROMMP(mp1)) {
         case SC_CLOSE: WinSendMsg(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: if (f->widget) f->widget->showMinimized(); break;
-        case SC_MAXIMIZE: if (f->widget) f->widget->showMaximized(); break;
-        case SC_RESTORE: if (f->widget) f->widget->showNormal(); break;
+        case SC_MINIMIZE:
+          if (f->widget) f->widget->showMinimized();
+          break;
+        case SC_MAXIMIZE:
+          if (f->widget) f->widget->showMaximized();
+          break;
+        case SC_RESTORE:
+          if (f->widget) f->widget->showNormal();
+          break;
         default: break;
       }
       return 0;
@@ -392,14 +399,10 @@ MRESULT EXPENTRY FrameProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       if (f->client != 0) return WinSendMsg(f->client, WM_CLOSE, mp1, mp2);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_HSCROLL:
-    case WM_VSCROLL:
-      return f->client != 0 ? WinSendMsg(f->client, msg, mp1, mp2) : 0;
+    case WM_VSCROLL: return f->client != 0 ? WinSendMsg(f->client, msg, mp1, mp2) : 0;
     case WM_UPDATEFRAME:
-    case WM_FORMATFRAME:
-      formatFrame(f);
-      return MRFROMLONG(TRUE);
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_FORMATFRAME: formatFrame(f); return MRFROMLONG(TRUE);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -426,8 +429,8 @@ LONG WinLoadMessage(HAB, HMODULE, ULONG id, LONG cchMax, PSZ pchBuffer) {
   return copyOut(s != nullptr && s->pszText != nullptr ? s->pszText : "", cchMax, pchBuffer);
 }
 
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG styleClient, HMODULE, ULONG idResources, PHWND phwndClient) {
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
+                        ULONG styleClient, HMODULE, ULONG idResources, PHWND phwndClient) {
   if (!isGuiThread()) return NULLHANDLE;
   ULONG fl = pflCreateFlags != nullptr ? *pflCreateFlags : 0;
   WindowPtr f = newWindow(K_FRAME, WC_FRAME, hwndParent == 0 ? HWND_DESKTOP : hwndParent, 0, 0,
@@ -469,8 +472,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     fw->setGeometry(sr.x() + (sr.width() - w) / 2, sr.y() + (sr.height() - h) / 2, w, h);
   }
   if (pszClientClass != nullptr) {
-    HWND c = WinCreateWindow(f->hwnd, pszClientClass, nullptr, styleClient | WS_VISIBLE, 0, 0, 0, 0, f->hwnd,
-                             HWND_TOP, FID_CLIENT, nullptr, nullptr);
+    HWND c = WinCreateWindow(f->hwnd, pszClientClass, nullptr, styleClient | WS_VISIBLE, 0, 0, 0, 0, f->hwnd, HWND_TOP,
+                             FID_CLIENT, nullptr, nullptr);
     if (c == NULLHANDLE) {
       WinDestroyWindow(f->hwnd);
       return NULLHANDLE;

@@ -20,7 +20,7 @@ struct Bitmap {
   size_t stride = 0;
   std::vector<uchar> rows;
   const uchar* borrowed = nullptr;  // CBM_BORROW: the caller's rows, used in place
-  QList<QRgb> table;  // 8-bit: the colour table
+  QList<QRgb> table;                // 8-bit: the colour table
   const uchar* base() const { return borrowed != nullptr ? borrowed : rows.data(); }
 };
 
@@ -35,7 +35,9 @@ std::shared_ptr<Bitmap> findBitmap(HBITMAP h) {
   return it == gBitmaps.end() ? nullptr : it->second;
 }
 
-size_t strideOf(int cx, int bits) { return bits == 24 ? ((size_t)cx * 3 + 3) & ~(size_t)3 : ((size_t)cx + 3) & ~(size_t)3; }
+size_t strideOf(int cx, int bits) {
+  return bits == 24 ? ((size_t)cx * 3 + 3) & ~(size_t)3 : ((size_t)cx + 3) & ~(size_t)3;
+}
 
 // Row `y` counted from the top, as the surface counts.
 const uchar* rowFromTop(const Bitmap& b, int y) { return b.base() + (size_t)(b.cy - 1 - y) * b.stride; }
@@ -78,8 +80,10 @@ std::vector<uchar> slotMap(const Bitmap& b, const Window& w, const PresentationS
   bool through = ps.hpal != 0 && ps.hpal == w.realized;
   QList<QRgb> realized = display.mid(0, (int)w.realizedCount);
   for (int i = 0; i < 256; i++) {
-    if (through && (ULONG)i < w.realizedCount) map[i] = (uchar)i;
-    else map[i] = (uchar)nearestIndex(through && !realized.isEmpty() ? realized : display, b.table[i]);
+    if (through && (ULONG)i < w.realizedCount)
+      map[i] = (uchar)i;
+    else
+      map[i] = (uchar)nearestIndex(through && !realized.isEmpty() ? realized : display, b.table[i]);
   }
   return map;
 }
@@ -119,9 +123,12 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, 
   b->stride = strideOf(b->cx, b->bits);
   const BITMAPINFO2* table = pbmiInfoTable != nullptr ? pbmiInfoTable : reinterpret_cast<const BITMAPINFO2*>(pbmpNew);
   size_t cb = b->stride * (size_t)b->cy;
-  if ((flOptions & CBM_INIT) && pbInitData != nullptr && (flOptions & CBM_BORROW)) b->borrowed = pbInitData;
-  else if ((flOptions & CBM_INIT) && pbInitData != nullptr) b->rows.assign(pbInitData, pbInitData + cb);
-  else b->rows.assign(cb, 0);
+  if ((flOptions & CBM_INIT) && pbInitData != nullptr && (flOptions & CBM_BORROW))
+    b->borrowed = pbInitData;
+  else if ((flOptions & CBM_INIT) && pbInitData != nullptr)
+    b->rows.assign(pbInitData, pbInitData + cb);
+  else
+    b->rows.assign(cb, 0);
   if (b->bits == 8) {
     b->table.resize(256);
     for (int i = 0; i < 256; i++) {
@@ -174,8 +181,10 @@ BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* 
     QRect clip = ps->clip.isNull() ? w.surface.rect() : (ps->clip & w.surface.rect());
     changed = dst & clip;
     if (changed.isEmpty()) return TRUE;
-    if (w.surface.format() == QImage::Format_Indexed8) blitIndexed(*b, w, *ps, src, dst, changed);
-    else blitRgb(*b, w.surface, src, dst, changed);
+    if (w.surface.format() == QImage::Format_Indexed8)
+      blitIndexed(*b, w, *ps, src, dst, changed);
+    else
+      blitRgb(*b, w.surface, src, dst, changed);
   }
   presentArea(ps->w, changed);
   return TRUE;

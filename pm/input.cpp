@@ -36,14 +36,30 @@ struct KeyMap {
   USHORT chr;
 };
 const KeyMap kKeys[] = {
-    {Qt::Key_Return, VK_NEWLINE, 13}, {Qt::Key_Enter, VK_ENTER, 13},   {Qt::Key_Tab, VK_TAB, 9},
-    {Qt::Key_Backtab, VK_BACKTAB, 0}, {Qt::Key_Backspace, VK_BACKSPACE, 8}, {Qt::Key_Escape, VK_ESC, 27},
-    {Qt::Key_Space, VK_SPACE, ' '},   {Qt::Key_PageUp, VK_PAGEUP, 0},  {Qt::Key_PageDown, VK_PAGEDOWN, 0},
-    {Qt::Key_End, VK_END, 0},         {Qt::Key_Home, VK_HOME, 0},      {Qt::Key_Left, VK_LEFT, 0},
-    {Qt::Key_Up, VK_UP, 0},           {Qt::Key_Right, VK_RIGHT, 0},    {Qt::Key_Down, VK_DOWN, 0},
-    {Qt::Key_Insert, VK_INSERT, 0},   {Qt::Key_Delete, VK_DELETE, 0},  {Qt::Key_Shift, VK_SHIFT, 0},
-    {Qt::Key_Control, VK_CTRL, 0},    {Qt::Key_Alt, VK_ALT, 0},        {Qt::Key_Pause, VK_PAUSE, 0},
-    {Qt::Key_CapsLock, VK_CAPSLOCK, 0}, {Qt::Key_NumLock, VK_NUMLOCK, 0}, {Qt::Key_ScrollLock, VK_SCRLLOCK, 0},
+    {Qt::Key_Return, VK_NEWLINE, 13},
+    {Qt::Key_Enter, VK_ENTER, 13},
+    {Qt::Key_Tab, VK_TAB, 9},
+    {Qt::Key_Backtab, VK_BACKTAB, 0},
+    {Qt::Key_Backspace, VK_BACKSPACE, 8},
+    {Qt::Key_Escape, VK_ESC, 27},
+    {Qt::Key_Space, VK_SPACE, ' '},
+    {Qt::Key_PageUp, VK_PAGEUP, 0},
+    {Qt::Key_PageDown, VK_PAGEDOWN, 0},
+    {Qt::Key_End, VK_END, 0},
+    {Qt::Key_Home, VK_HOME, 0},
+    {Qt::Key_Left, VK_LEFT, 0},
+    {Qt::Key_Up, VK_UP, 0},
+    {Qt::Key_Right, VK_RIGHT, 0},
+    {Qt::Key_Down, VK_DOWN, 0},
+    {Qt::Key_Insert, VK_INSERT, 0},
+    {Qt::Key_Delete, VK_DELETE, 0},
+    {Qt::Key_Shift, VK_SHIFT, 0},
+    {Qt::Key_Control, VK_CTRL, 0},
+    {Qt::Key_Alt, VK_ALT, 0},
+    {Qt::Key_Pause, VK_PAUSE, 0},
+    {Qt::Key_CapsLock, VK_CAPSLOCK, 0},
+    {Qt::Key_NumLock, VK_NUMLOCK, 0},
+    {Qt::Key_ScrollLock, VK_SCRLLOCK, 0},
     {Qt::Key_Print, VK_PRINTSCRN, 0},
 };
 
@@ -111,16 +127,26 @@ void toQtKey(const CHRMSG& c, int* key, Qt::KeyboardModifiers* mods, QString* te
     if (*key != 0) return;
   }
   USHORT ch = c.chr;
-  if (ch >= 'a' && ch <= 'z') *key = Qt::Key_A + (ch - 'a');
-  else if (ch >= 'A' && ch <= 'Z') *key = Qt::Key_A + (ch - 'A');
-  else if (ch == 13) *key = Qt::Key_Return;
-  else if (ch == 9) *key = Qt::Key_Tab;
-  else if (ch == 8) *key = Qt::Key_Backspace;
-  else if (ch == 27) *key = Qt::Key_Escape;
-  else if (ch >= 0x20 && ch < 0x7f) *key = ch;
-  else *key = Qt::Key_unknown;
-  if ((c.fs & KC_CTRL) && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'))) *text = QString(QChar(ch & 0x1f));
-  else if (ch != 0) *text = QString(QChar(ch));
+  if (ch >= 'a' && ch <= 'z')
+    *key = Qt::Key_A + (ch - 'a');
+  else if (ch >= 'A' && ch <= 'Z')
+    *key = Qt::Key_A + (ch - 'A');
+  else if (ch == 13)
+    *key = Qt::Key_Return;
+  else if (ch == 9)
+    *key = Qt::Key_Tab;
+  else if (ch == 8)
+    *key = Qt::Key_Backspace;
+  else if (ch == 27)
+    *key = Qt::Key_Escape;
+  else if (ch >= 0x20 && ch < 0x7f)
+    *key = ch;
+  else
+    *key = Qt::Key_unknown;
+  if ((c.fs & KC_CTRL) && ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')))
+    *text = QString(QChar(ch & 0x1f));
+  else if (ch != 0)
+    *text = QString(QChar(ch));
 }
 
 // The window that a mouse event on `receiver` belongs to: the widget itself or the viewport of
@@ -170,14 +196,11 @@ class InputFilter : public QObject {
     if (tPlaying || !o->isWidgetType()) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        return key(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e));
+      case QEvent::KeyRelease: return key(static_cast<QWidget*>(o), static_cast<QKeyEvent*>(e));
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-        return mouse(static_cast<QWidget*>(o), static_cast<QMouseEvent*>(e));
-      default:
-        return false;
+      case QEvent::MouseButtonDblClick: return mouse(static_cast<QWidget*>(o), static_cast<QMouseEvent*>(e));
+      default: return false;
     }
   }
 
@@ -210,9 +233,12 @@ class InputFilter : public QObject {
     SHORT x = (SHORT)p.x(), y = (SHORT)(w->widget->height() - 1 - p.y());
     ULONG msg = 0;
     bool left = b == Qt::LeftButton;
-    if (m->type() == QEvent::MouseButtonPress) msg = left ? WM_BUTTON1DOWN : WM_BUTTON2DOWN;
-    else if (m->type() == QEvent::MouseButtonRelease) msg = left ? WM_BUTTON1UP : WM_BUTTON2UP;
-    else msg = left ? WM_BUTTON1DBLCLK : WM_BUTTON2DBLCLK;
+    if (m->type() == QEvent::MouseButtonPress)
+      msg = left ? WM_BUTTON1DOWN : WM_BUTTON2DOWN;
+    else if (m->type() == QEvent::MouseButtonRelease)
+      msg = left ? WM_BUTTON1UP : WM_BUTTON2UP;
+    else
+      msg = left ? WM_BUTTON1DBLCLK : WM_BUTTON2DBLCLK;
     USHORT fs = 0;
     if (m->modifiers() & Qt::ShiftModifier) fs |= KC_SHIFT;
     if (m->modifiers() & Qt::ControlModifier) fs |= KC_CTRL;

@@ -101,10 +101,10 @@ PresentationSpace* space(HPS hps) {
 
 QColor colorOf(LONG c, bool background, bool rgbMode) {
   static const QRgb table[16] = {
-      qRgb(255, 255, 255), qRgb(0, 0, 255),   qRgb(255, 0, 0),     qRgb(255, 0, 255),
-      qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(255, 255, 0),   qRgb(0, 0, 0),
-      qRgb(128, 128, 128), qRgb(0, 0, 128),   qRgb(128, 0, 0),     qRgb(128, 0, 128),
-      qRgb(0, 128, 0),     qRgb(0, 128, 128), qRgb(128, 128, 0),   qRgb(204, 204, 204),
+      qRgb(255, 255, 255), qRgb(0, 0, 255),   qRgb(255, 0, 0),   qRgb(255, 0, 255),
+      qRgb(0, 255, 0),     qRgb(0, 255, 255), qRgb(255, 255, 0), qRgb(0, 0, 0),
+      qRgb(128, 128, 128), qRgb(0, 0, 128),   qRgb(128, 0, 0),   qRgb(128, 0, 128),
+      qRgb(0, 128, 0),     qRgb(0, 128, 128), qRgb(128, 128, 0), qRgb(204, 204, 204),
   };
   switch (c) {
     case CLR_WHITE: return QColor(255, 255, 255);
@@ -281,7 +281,9 @@ BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
   return r.isEmpty() ? FALSE : TRUE;
 }
 
-BOOL WinInvalidateRegion(HWND hwnd, HRGN, BOOL fIncludeChildren) { return WinInvalidateRect(hwnd, nullptr, fIncludeChildren); }
+BOOL WinInvalidateRegion(HWND hwnd, HRGN, BOOL fIncludeChildren) {
+  return WinInvalidateRect(hwnd, nullptr, fIncludeChildren);
+}
 
 BOOL WinUpdateWindow(HWND hwnd) {
   WindowPtr w = find(hwnd);
@@ -296,11 +298,14 @@ BOOL WinFillRect(HPS hps, PRECTL prcl, LONG lColor) {
   if (ps == nullptr || prcl == nullptr) return FALSE;
   RECTL rcl = *prcl;
   QColor c = colorOf(lColor, true, ps->rgbMode);
-  return drawOnSurface(ps, [&](QPainter& p, int height) {
-    QRect r = toQt(rcl, height);
-    p.fillRect(r, c);
-    return r;
-  }) ? TRUE : FALSE;
+  return drawOnSurface(ps,
+                       [&](QPainter& p, int height) {
+                         QRect r = toQt(rcl, height);
+                         p.fillRect(r, c);
+                         return r;
+                       })
+             ? TRUE
+             : FALSE;
 }
 
 LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd) {
@@ -311,11 +316,16 @@ LONG WinDrawText(HPS hps, LONG cchText, PCCH lpchText, PRECTL prcl, LONG clrFore
   QColor back = colorOf(clrBack == CLR_DEFAULT ? ps->back : clrBack, true, ps->rgbMode);
   QColor fore = colorOf(clrFore == CLR_DEFAULT ? ps->color : clrFore, false, ps->rgbMode);
   int align = Qt::AlignLeft;
-  if (flCmd & DT_CENTER) align = Qt::AlignHCenter;
-  else if (flCmd & DT_RIGHT) align = Qt::AlignRight;
-  if (flCmd & DT_VCENTER) align |= Qt::AlignVCenter;
-  else if (flCmd & DT_BOTTOM) align |= Qt::AlignBottom;
-  else align |= Qt::AlignTop;
+  if (flCmd & DT_CENTER)
+    align = Qt::AlignHCenter;
+  else if (flCmd & DT_RIGHT)
+    align = Qt::AlignRight;
+  if (flCmd & DT_VCENTER)
+    align |= Qt::AlignVCenter;
+  else if (flCmd & DT_BOTTOM)
+    align |= Qt::AlignBottom;
+  else
+    align |= Qt::AlignTop;
   if (flCmd & DT_WORDBREAK) align |= Qt::TextWordWrap;
   drawOnSurface(ps, [&](QPainter& p, int height) {
     QRect r = toQt(rcl, height);

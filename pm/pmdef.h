@@ -118,11 +118,11 @@ typedef struct _QMSG {
 
 // The fields of a WM_CHAR message: mp1 = MPFROMSH2CH(fs, cRepeat, scancode), mp2 = MPFROM2SHORT(chr, vkey).
 typedef struct _CHRMSG {
-  USHORT fs;       // KC_* flags
+  USHORT fs;  // KC_* flags
   UCHAR cRepeat;
   UCHAR scancode;
-  USHORT chr;      // the character (KC_CHAR); with KC_CTRL the letter itself, not a control code
-  USHORT vkey;     // the virtual key (KC_VIRTUALKEY)
+  USHORT chr;   // the character (KC_CHAR); with KC_CTRL the letter itself, not a control code
+  USHORT vkey;  // the virtual key (KC_VIRTUALKEY)
 } CHRMSG, *PCHRMSG;
 
 inline CHRMSG PmCharMsg(MPARAM mp1, MPARAM mp2) {
@@ -147,12 +147,12 @@ inline constexpr ULONG WM_NULL = 0x0000;
 inline constexpr ULONG WM_CREATE = 0x0001;  // mp1 the control data; a non-zero answer fails the creation
 inline constexpr ULONG WM_DESTROY = 0x0002;
 inline constexpr ULONG WM_ENABLE = 0x0004;  // mp1 BOOL
-inline constexpr ULONG WM_SHOW = 0x0005;  // mp1 BOOL
+inline constexpr ULONG WM_SHOW = 0x0005;    // mp1 BOOL
 inline constexpr ULONG WM_MOVE = 0x0006;
-inline constexpr ULONG WM_SIZE = 0x0007;  // mp1 MPFROM2SHORT(old cx, old cy), mp2 MPFROM2SHORT(new cx, new cy)
-inline constexpr ULONG WM_ACTIVATE = 0x000d;  // mp1 BOOL active
-inline constexpr ULONG WM_SETFOCUS = 0x000f;  // mp1 other window, mp2 BOOL gaining
-inline constexpr ULONG WM_COMMAND = 0x0020;  // mp1 MPFROMSHORT(command), mp2 MPFROM2SHORT(CMDSRC_*, pointer BOOL)
+inline constexpr ULONG WM_SIZE = 0x0007;        // mp1 MPFROM2SHORT(old cx, old cy), mp2 MPFROM2SHORT(new cx, new cy)
+inline constexpr ULONG WM_ACTIVATE = 0x000d;    // mp1 BOOL active
+inline constexpr ULONG WM_SETFOCUS = 0x000f;    // mp1 other window, mp2 BOOL gaining
+inline constexpr ULONG WM_COMMAND = 0x0020;     // mp1 MPFROMSHORT(command), mp2 MPFROM2SHORT(CMDSRC_*, pointer BOOL)
 inline constexpr ULONG WM_SYSCOMMAND = 0x0021;  // as WM_COMMAND, with an SC_* command
 inline constexpr ULONG WM_HELP = 0x0022;
 inline constexpr ULONG WM_PAINT = 0x0023;
@@ -181,9 +181,9 @@ inline constexpr ULONG WM_BUTTON2DOWN = 0x0074;
 inline constexpr ULONG WM_BUTTON2UP = 0x0075;
 inline constexpr ULONG WM_BUTTON2DBLCLK = 0x0076;
 inline constexpr ULONG WM_CHAR = 0x007a;  // mp1 MPFROMSH2CH(KC_*, repeat, scancode), mp2 MPFROM2SHORT(chr, vkey)
-inline constexpr ULONG WM_SETWINDOWPARAMS = 0x000b;  // mp1 PWNDPARAMS: the window's text is w->text now
+inline constexpr ULONG WM_SETWINDOWPARAMS = 0x000b;    // mp1 PWNDPARAMS: the window's text is w->text now
 inline constexpr ULONG WM_QUERYWINDOWPARAMS = 0x000c;  // mp1 PWNDPARAMS: copy out the text or its length
-inline constexpr ULONG WM_USER = 0x1000;  // first private message
+inline constexpr ULONG WM_USER = 0x1000;               // first private message
 
 // The parameters of WM_SETWINDOWPARAMS / WM_QUERYWINDOWPARAMS.
 inline constexpr ULONG WPM_TEXT = 0x0001;

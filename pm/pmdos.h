@@ -76,8 +76,8 @@ inline constexpr USHORT SSF_RELATED_CHILD = 1;
 inline constexpr USHORT SSF_FGBG_FORE = 0;
 inline constexpr USHORT SSF_FGBG_BACK = 1;
 typedef struct _STARTDATA {
-  USHORT Length;       // sizeof(STARTDATA)
-  USHORT Related;      // SSF_RELATED_INDEPENDENT
+  USHORT Length;   // sizeof(STARTDATA)
+  USHORT Related;  // SSF_RELATED_INDEPENDENT
   USHORT FgBg;
   USHORT TraceOpt;
   PSZ PgmTitle;
@@ -95,7 +95,7 @@ typedef struct _STARTDATA {
   USHORT InitXSize;
   USHORT InitYSize;
   USHORT Reserved;
-  PSZ ObjectBuffer;    // receives the program name when it cannot be started
+  PSZ ObjectBuffer;  // receives the program name when it cannot be started
   ULONG ObjectBuffLen;
 } STARTDATA, *PSTARTDATA;
 
@@ -103,8 +103,8 @@ typedef struct _STARTDATA {
 
 // Directory search over a pattern ("*.src", "dir/*.gif"); names in sorted order; letters match
 // regardless of case. *pcFileNames entries per call (1 is what the programs ask).
-APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
-                    PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindFirst(PCSZ pszPattern, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames,
+                    ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
 APIRET DosFindClose(HDIR hDir);
 // On this platform there is one drive, number 1, and its root is "/": the current directory is
@@ -154,7 +154,7 @@ APIRET DosSleep(ULONG msec);
 
 // ---- system information -------------------------------------------------------------------------
 
-inline constexpr ULONG QSV_TOTPHYSMEM = 17;   // bytes of memory (saturated at 4294967295)
+inline constexpr ULONG QSV_TOTPHYSMEM = 17;  // bytes of memory (saturated at 4294967295)
 inline constexpr ULONG QSV_VERSION_MAJOR = 11;
 inline constexpr ULONG QSV_VERSION_MINOR = 12;
 APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);

@@ -83,7 +83,7 @@ BOOL GpiDestroyPS(HPS hps);
 // windows that select them, and 8-bit bitmaps are shown through the realized palette.
 
 inline constexpr LONG CAPS_FAMILY = 0;
-inline constexpr LONG CAPS_WIDTH = 1;                // pels
+inline constexpr LONG CAPS_WIDTH = 1;  // pels
 inline constexpr LONG CAPS_HEIGHT = 2;
 inline constexpr LONG CAPS_COLORS = 3;               // colours shown at once
 inline constexpr LONG CAPS_PHYS_COLORS = 4;          // colours the display can make
@@ -110,8 +110,8 @@ inline constexpr ULONG DBM_STRETCH = 0x0004;
 // Draws the part prclSrc of the bitmap (NULL: all of it; bitmap coordinates, origin bottom left)
 // at the point pptlDst (DBM_NORMAL: a POINTL*) or stretched into the rectangle pptlDst points
 // to (DBM_STRETCH: a RECTL*), nearest pixel, clipped to the space's area.
-BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* pptlDst, LONG clrFore,
-                   LONG clrBack, ULONG fl);
+BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* pptlDst, LONG clrFore, LONG clrBack,
+                   ULONG fl);
 // The number of bitmaps that exist now and of WinDrawBitmap calls so far (for tests).
 ULONG PmQueryBitmapStats(PULONG pcDraws);
 
@@ -120,9 +120,9 @@ ULONG PmQueryBitmapStats(PULONG pcDraws);
 inline constexpr ULONG LCOL_RESET = 0x0001;
 inline constexpr ULONG LCOL_PURECOLOR = 0x0004;
 inline constexpr ULONG LCOL_OVERRIDE_DEFAULT_COLORS = 0x0008;
-inline constexpr ULONG LCOLF_CONSECRGB = 2;   // entries 0x00RRGGBB with the options in the high byte
-inline constexpr ULONG LCOLF_RGB = 3;         // the space takes colours as 0x00RRGGBB values
-inline constexpr ULONG PC_RESERVED = 0x01;    // the entry may be animated (it gets a slot of its own)
+inline constexpr ULONG LCOLF_CONSECRGB = 2;  // entries 0x00RRGGBB with the options in the high byte
+inline constexpr ULONG LCOLF_RGB = 3;        // the space takes colours as 0x00RRGGBB values
+inline constexpr ULONG PC_RESERVED = 0x01;   // the entry may be animated (it gets a slot of its own)
 inline constexpr ULONG PC_EXPLICIT = 0x02;
 inline constexpr ULONG PC_NOCOLLAPSE = 0x04;
 // Of the display's 256 slots this many can hold a palette's entries marked for animation.

@@ -31,8 +31,8 @@ namespace pmi {
 
 // What a window is behind its procedure.
 enum Kind {
-  K_GENERIC,   // a window of a registered class: a surface painted by its procedure
-  K_OBJECT,    // an object window: no widget, any thread
+  K_GENERIC,  // a window of a registered class: a surface painted by its procedure
+  K_OBJECT,   // an object window: no widget, any thread
   K_FRAME,
   K_TITLEBAR,  // the frame's title bar: its text is the frame's title
   K_MENU,      // menu bar, system menu or submenu
@@ -60,11 +60,11 @@ struct Queue {
   HMQ hmq = 0;
   std::thread::id thread;
   bool gui = false;
-  bool dead = false;                 // destroyed: sent calls are answered with 0 at once
+  bool dead = false;  // destroyed: sent calls are answered with 0 at once
   std::mutex lock;
   std::condition_variable wake;
-  std::deque<QMSG> msgs;             // posted
-  std::deque<SentCallPtr> sent;      // sent, taken before the posted ones
+  std::deque<QMSG> msgs;         // posted
+  std::deque<SentCallPtr> sent;  // sent, taken before the posted ones
 };
 
 struct MenuEntry {
@@ -80,25 +80,25 @@ struct Window {
   HWND hwnd = 0;
   Kind kind = K_GENERIC;
   std::string cls;
-  PFNWP proc = nullptr;   // the head of the procedure chain
-  HWND parent = 0;        // HWND_DESKTOP, HWND_OBJECT or a window
+  PFNWP proc = nullptr;  // the head of the procedure chain
+  HWND parent = 0;       // HWND_DESKTOP, HWND_OBJECT or a window
   HWND owner = 0;
   ULONG id = 0;
   ULONG style = 0;
-  std::string text;       // the text of frames, title bars, buttons, statics, generic windows
+  std::string text;  // the text of frames, title bars, buttons, statics, generic windows
   QPointer<QWidget> widget;
   std::shared_ptr<Queue> queue;
   LONG x = 0, y = 0, cx = 0, cy = 0;  // bottom-left position in the parent, as last set
-  QRect restore;          // top-level windows: where a minimised or maximised one is restored to
+  QRect restore;                      // top-level windows: where a minimised or maximised one is restored to
   std::vector<unsigned char> words;
 
   // frames
   HWND client = 0;
   const ACCELRES* accel = nullptr;
-  ULONG frameFlags = 0;   // the FCF_* it was made with
+  ULONG frameFlags = 0;  // the FCF_* it was made with
   QPointer<QMenuBar> menuBar;
   QPointer<QWidget> sysButton;
-  bool bare = false;      // shown without the window system's title bar and borders
+  bool bare = false;  // shown without the window system's title bar and borders
   // dialogs
   bool dismissed = false;
   ULONG result = 0;
@@ -112,17 +112,17 @@ struct Window {
   LONG thumbVisible = 0, thumbTotal = 0;
   // menus
   std::vector<MenuEntry> items;
-  HWND menuFrame = 0;     // the frame whose commands the menu sends
+  HWND menuFrame = 0;  // the frame whose commands the menu sends
   // surfaces: drawn into by presentation spaces from any thread, one call at a time; the
   // window thread shows the changed areas
   std::recursive_mutex surfaceLock;  // held for the length of one drawing call
   QImage surface;
-  QRegion invalid;        // toolkit coordinates still to be painted by WM_PAINT
-  QRect paintRect;        // toolkit coordinates of the paint in progress
+  QRegion invalid;  // toolkit coordinates still to be painted by WM_PAINT
+  QRect paintRect;  // toolkit coordinates of the paint in progress
   bool inPaint = false;
-  QRect toPresent;        // changed by drawing, not yet shown (under surfaceLock)
+  QRect toPresent;  // changed by drawing, not yet shown (under surfaceLock)
   bool presentPosted = false;
-  QFont font;             // the font text is drawn in (taken on the window thread)
+  QFont font;  // the font text is drawn in (taken on the window thread)
   // On a palette display, the palette realized here: the surface then holds colour-table
   // indices (QImage::Format_Indexed8) shown through the palette's colours.
   HPAL realized = 0;
@@ -152,7 +152,7 @@ bool isFrameControl(const Window& w);
 
 // ---- queues (queue.cpp) ----
 bool isGuiThread();
-std::shared_ptr<Queue> threadQueue();   // the calling thread's queue (made when missing)
+std::shared_ptr<Queue> threadQueue();  // the calling thread's queue (made when missing)
 std::shared_ptr<Queue> guiQueue();
 void pushMessage(const std::shared_ptr<Queue>& q, const QMSG& m);
 // Runs `fn` on the thread of queue `q` and waits for it; at once when that is the calling thread.
@@ -165,15 +165,15 @@ MRESULT callOnGui(std::function<MRESULT()> fn);
 // Makes the calling function run on the window thread when another thread calls it for window
 // record `w` (object windows belong to their own thread and are left alone): `call` is the
 // function's own call with its arguments, and its result is returned to the caller.
-#define PM_ON_WINDOW_THREAD(w, call)                                                           \
-  do {                                                                                         \
-    if ((w)->kind != pmi::K_OBJECT && !pmi::isGuiThread() && pmi::guiQueue())                  \
+#define PM_ON_WINDOW_THREAD(w, call)                                                              \
+  do {                                                                                            \
+    if ((w)->kind != pmi::K_OBJECT && !pmi::isGuiThread() && pmi::guiQueue())                     \
       return (decltype(call))(LONG_PTR)pmi::callOnGui([=] { return (MRESULT)(LONG_PTR)(call); }); \
   } while (0)
 // The same for calls that name no window (message boxes, the screen).
-#define PM_ON_GUI_THREAD(call)                                                                 \
-  do {                                                                                         \
-    if (!pmi::isGuiThread() && pmi::guiQueue())                                                \
+#define PM_ON_GUI_THREAD(call)                                                                    \
+  do {                                                                                            \
+    if (!pmi::isGuiThread() && pmi::guiQueue())                                                   \
       return (decltype(call))(LONG_PTR)pmi::callOnGui([=] { return (MRESULT)(LONG_PTR)(call); }); \
   } while (0)
 // Runs the calls sent to the calling thread's queue; the number run.
@@ -193,10 +193,10 @@ void installInputFilter();
 bool translateAccel(const Window& frame, const CHRMSG& c);
 
 // ---- texts ----
-QString fromPm(PCSZ s);                 // 8-bit text to the toolkit
+QString fromPm(PCSZ s);  // 8-bit text to the toolkit
 QString fromPm(const std::string& s);
 std::string toPm(const QString& s);
-QString mnemonicText(PCSZ s);           // "~" marks the mnemonic; "\t" starts the accelerator text
+QString mnemonicText(PCSZ s);                                // "~" marks the mnemonic; "\t" starts the accelerator text
 LONG copyOut(const std::string& s, LONG cchMax, char* buf);  // bounded copy with NUL; the length copied
 
 // ---- controls (controls.cpp and a file per class, ctl_*.cpp) ----
@@ -256,10 +256,10 @@ struct PresentationSpace {
   LONG back = CLR_DEFAULT;
   POINTL pos{0, 0};
   bool fromBeginPaint = false;
-  QRect clip;             // toolkit coordinates; null: the whole surface
+  QRect clip;  // toolkit coordinates; null: the whole surface
   QFont font;
-  bool rgbMode = false;   // colours are 0xRRGGBB values (GpiCreateLogColorTable LCOLF_RGB)
-  HPAL hpal = 0;          // the palette selected into it
+  bool rgbMode = false;  // colours are 0xRRGGBB values (GpiCreateLogColorTable LCOLF_RGB)
+  HPAL hpal = 0;         // the palette selected into it
 };
 PresentationSpace* space(HPS hps);
 QColor colorOf(LONG c, bool background, bool rgbMode);

@@ -11,9 +11,9 @@
 // One item of a menu: MIS_TEXT (text with "~" before the mnemonic letter and "\t" before the
 // accelerator text), MIS_SEPARATOR, or MIS_SUBMENU|MIS_TEXT with the submenu's items.
 typedef struct _MENUDEF {
-  USHORT afStyle;               // MIS_TEXT, MIS_SEPARATOR, MIS_SUBMENU | MIS_TEXT
-  USHORT afAttribute;           // MIA_DISABLED, MIA_CHECKED
-  USHORT id;                    // command id (also the submenu's id)
+  USHORT afStyle;      // MIS_TEXT, MIS_SEPARATOR, MIS_SUBMENU | MIS_TEXT
+  USHORT afAttribute;  // MIA_DISABLED, MIA_CHECKED
+  USHORT id;           // command id (also the submenu's id)
   PCSZ pszText;
   const struct _MENUDEF* pSubItems;
   ULONG cSubItems;
@@ -44,10 +44,11 @@ typedef struct _ACCELRES {
 // dialog's inside, origin at the bottom left: x and cx in quarters of the average character
 // width, y and cy in eighths of the character height (so a line of text is 8 units high).
 typedef struct _DLGITEM {
-  PCSZ pszClass;    // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_MLE, WC_SLIDER, WC_COMBOBOX, or a registered class
-  PCSZ pszText;     // control text ("~" marks the mnemonic); for SS_ICON ignored (the program's icon)
+  PCSZ pszClass;  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX, WC_MLE, WC_SLIDER, WC_COMBOBOX, or a registered
+                  // class
+  PCSZ pszText;   // control text ("~" marks the mnemonic); for SS_ICON ignored (the program's icon)
   ULONG id;
-  ULONG flStyle;    // WS_* | the class's own styles
+  ULONG flStyle;  // WS_* | the class's own styles
   SHORT x;
   SHORT y;
   SHORT cx;
@@ -60,8 +61,8 @@ typedef struct _DLGITEM {
 typedef struct _DLGTEMPLATE {
   ULONG id;
   PCSZ pszTitle;
-  ULONG flStyle;         // WS_VISIBLE, FS_DLGBORDER ...
-  ULONG flCreateFlags;   // FCF_TITLEBAR | FCF_SYSMENU (FCF_SIZEBORDER makes it resizable)
+  ULONG flStyle;        // WS_VISIBLE, FS_DLGBORDER ...
+  ULONG flCreateFlags;  // FCF_TITLEBAR | FCF_SYSMENU (FCF_SIZEBORDER makes it resizable)
   SHORT cx;
   SHORT cy;
   const DLGITEM* pItems;

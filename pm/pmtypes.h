@@ -42,9 +42,9 @@ typedef intptr_t LONG_PTR;
 
 // Bitmap information header, fields in the platform's order (64 bytes).
 typedef struct _BITMAPINFOHEADER2 {
-  ULONG cbFix;  // always 64
-  ULONG cx;     // width in pixels
-  ULONG cy;     // height in pixels
+  ULONG cbFix;       // always 64
+  ULONG cx;          // width in pixels
+  ULONG cy;          // height in pixels
   USHORT cPlanes;    // always 1
   USHORT cBitCount;  // 8 or 24
   ULONG ulCompression;

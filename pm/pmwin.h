@@ -110,8 +110,8 @@ inline constexpr ULONG SWP_RESTORE = 0x1000;
 // WinQuerySysValue.
 inline constexpr LONG SV_CXSCREEN = 20;
 inline constexpr LONG SV_CYSCREEN = 21;
-inline constexpr LONG SV_CXVSCROLL = 3;    // width of a vertical scroll bar
-inline constexpr LONG SV_CYHSCROLL = 4;    // height of a horizontal scroll bar
+inline constexpr LONG SV_CXVSCROLL = 3;  // width of a vertical scroll bar
+inline constexpr LONG SV_CYHSCROLL = 4;  // height of a horizontal scroll bar
 inline constexpr LONG SV_CXSIZEBORDER = 12;
 inline constexpr LONG SV_CYSIZEBORDER = 13;
 inline constexpr LONG SV_CYTITLEBAR = 30;
@@ -121,7 +121,8 @@ inline constexpr LONG SV_POINTERLEVEL = 52;  // the pointer's hide level: 0 show
 
 // ---- accelerators ---------------------------------------------------------------------------------
 
-inline constexpr USHORT AF_CHAR = 0x0001;  // key is a character; letters match regardless of case only when both are listed
+inline constexpr USHORT AF_CHAR =
+    0x0001;  // key is a character; letters match regardless of case only when both are listed
 inline constexpr USHORT AF_VIRTUALKEY = 0x0002;  // key is a VK_* code
 inline constexpr USHORT AF_SHIFT = 0x0008;
 inline constexpr USHORT AF_CONTROL = 0x0010;
@@ -256,12 +257,12 @@ HMQ PmQueryThreadQueue(void);
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
 // A frame with the FCF_* parts and, when pszClientClass is not NULL, a client window of that class
 // (its WM_CREATE runs inside this call). FCF_MENU, FCF_ACCELTABLE and FCF_ICON take resource idResources.
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
-                        PCSZ pszTitle, ULONG styleClient, HMODULE hmod, ULONG idResources, PHWND phwndClient);
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
+                        ULONG styleClient, HMODULE hmod, ULONG idResources, PHWND phwndClient);
 // A child window (control or window of a registered class) in bottom-left coordinates of its parent;
 // hwndParent HWND_OBJECT makes an object window (no widget, any thread); HWND_DESKTOP a top-level one.
-HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
-                     LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams);
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy,
+                     HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams);
 // Destroys the window and its children (WM_DESTROY to the window first, then to its children)
 // and drops the messages still queued for them.
 BOOL WinDestroyWindow(HWND hwnd);

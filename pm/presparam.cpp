@@ -54,9 +54,12 @@ QFont fixedPitchFont(int points) {
 QFont fontFrom(int points, QString face) {
   bool bold = false, italic = false;
   for (;;) {
-    if (face.endsWith(".Bold", Qt::CaseInsensitive)) bold = true, face.chop(5);
-    else if (face.endsWith(".Italic", Qt::CaseInsensitive)) italic = true, face.chop(7);
-    else break;
+    if (face.endsWith(".Bold", Qt::CaseInsensitive))
+      bold = true, face.chop(5);
+    else if (face.endsWith(".Italic", Qt::CaseInsensitive))
+      italic = true, face.chop(7);
+    else
+      break;
   }
   QFont f = isFixedPitchFace(face) ? fixedPitchFont(points) : QFont(face, points);
   if (face.startsWith("Helv", Qt::CaseInsensitive)) f.setStyleHint(QFont::SansSerif);
@@ -91,10 +94,12 @@ void applyPresParams(const WindowPtr& w) {
   for (const auto& [id, value] : w->presParams) {
     QPalette pal = q->palette();
     if (id == PP_FOREGROUNDCOLOR) {
-      for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) pal.setColor(r, colourFrom(value));
+      for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(r, colourFrom(value));
       q->setPalette(pal);
     } else if (id == PP_BACKGROUNDCOLOR) {
-      for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button}) pal.setColor(r, colourFrom(value));
+      for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+        pal.setColor(r, colourFrom(value));
       q->setPalette(pal);
       q->setAutoFillBackground(true);
     } else if (id == PP_FONTNAMESIZE) {

@@ -6,20 +6,20 @@
 #include "pm/pmdef.h"
 
 inline constexpr ULONG PMR_MESSAGEBOX = 1;  // WinMessageBox: answer with an MBID_* (0: the box's first button)
-inline constexpr ULONG PMR_DIALOG = 2;  // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
+inline constexpr ULONG PMR_DIALOG = 2;   // a modal dialog is up (after WM_INITDLG): hwnd is the dialog, id its template
 inline constexpr ULONG PMR_FILEDLG = 3;  // the file dialog is up: hwnd is the dialog, pData its FILEDLG record
-inline constexpr ULONG PMR_ALARM = 4;  // WinAlarm: style is the WA_* kind
+inline constexpr ULONG PMR_ALARM = 4;    // WinAlarm: style is the WA_* kind
 // A PMR_DIALOG answer: keep the dialog's loop running until it is dismissed.
 inline constexpr ULONG PMR_KEEPRUNNING = 0x4b52;
 
 typedef struct _PMRESPONSE {
-  ULONG kind;        // PMR_*
-  HWND hwnd;         // PMR_DIALOG: the dialog window; PMR_MESSAGEBOX: the parent
+  ULONG kind;  // PMR_*
+  HWND hwnd;   // PMR_DIALOG: the dialog window; PMR_MESSAGEBOX: the parent
   HWND hwndOwner;
-  ULONG id;          // PMR_MESSAGEBOX: the window id; PMR_DIALOG: the template id
-  PCSZ pszText;      // PMR_MESSAGEBOX: the text
-  PCSZ pszTitle;     // PMR_MESSAGEBOX, PMR_DIALOG: the title
-  ULONG style;       // PMR_MESSAGEBOX: the MB_* style; PMR_ALARM: the WA_* kind
+  ULONG id;       // PMR_MESSAGEBOX: the window id; PMR_DIALOG: the template id
+  PCSZ pszText;   // PMR_MESSAGEBOX: the text
+  PCSZ pszTitle;  // PMR_MESSAGEBOX, PMR_DIALOG: the title
+  ULONG style;    // PMR_MESSAGEBOX: the MB_* style; PMR_ALARM: the WA_* kind
   PVOID pData;
 } PMRESPONSE;
 

@@ -239,8 +239,8 @@ void pmi::SurfaceWidget::closeEvent(QCloseEvent* e) {
   if (w) WinSendMsg(w->hwnd, WM_CLOSE, 0, 0);
 }
 
-HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
-                     LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID) {
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy,
+                     HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID) {
   if (pszClass == nullptr) return NULLHANDLE;
   Kind kind = K_GENERIC;
   PFNWP proc = builtinProc(pszClass, &kind);
@@ -424,8 +424,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     placeWidget(*w);
   }
   if ((fl & SWP_ZORDER) && !q->isWindow()) {
-    if (hwndInsertBehind == HWND_BOTTOM) q->lower();
-    else if (hwndInsertBehind == HWND_TOP) q->raise();
+    if (hwndInsertBehind == HWND_BOTTOM)
+      q->lower();
+    else if (hwndInsertBehind == HWND_TOP)
+      q->raise();
   }
   if (fl & SWP_MINIMIZE) q->showMinimized();
   if (fl & SWP_MAXIMIZE) q->showMaximized();
@@ -498,8 +500,10 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
   PM_ON_WINDOW_THREAD(w, WinShowWindow(hwnd, fShow));
-  if (fShow) w->style |= WS_VISIBLE;
-  else w->style &= ~(ULONG)WS_VISIBLE;
+  if (fShow)
+    w->style |= WS_VISIBLE;
+  else
+    w->style &= ~(ULONG)WS_VISIBLE;
   if (w->widget) w->widget->setVisible(fShow != 0);
   return TRUE;
 }
@@ -515,8 +519,10 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
   WindowPtr w = find(hwnd);
   if (!w) return FALSE;
   PM_ON_WINDOW_THREAD(w, WinEnableWindow(hwnd, fEnable));
-  if (fEnable) w->style &= ~(ULONG)WS_DISABLED;
-  else w->style |= WS_DISABLED;
+  if (fEnable)
+    w->style &= ~(ULONG)WS_DISABLED;
+  else
+    w->style |= WS_DISABLED;
   if (w->widget) w->widget->setEnabled(fEnable != 0);
   return TRUE;
 }
@@ -643,7 +649,8 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
   if (index <= QWS_XRESTORE && index >= QWS_CYRESTORE) {
     PM_ON_WINDOW_THREAD(w, WinSetWindowUShort(hwnd, index, us));
     if (w->widget == nullptr) return FALSE;
-    QRect r = w->restore.isValid() ? w->restore : (minOrMax(w->widget) ? w->widget->normalGeometry() : w->widget->geometry());
+    QRect r =
+        w->restore.isValid() ? w->restore : (minOrMax(w->widget) ? w->widget->normalGeometry() : w->widget->geometry());
     LONG x = r.x(), cx = r.width(), cy = r.height(), y = screenHeight() - r.y() - r.height();
     if (index == QWS_XRESTORE) x = (SHORT)us;
     if (index == QWS_YRESTORE) y = (SHORT)us;
@@ -733,23 +740,19 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   WindowPtr w = find(hwnd);
   if (!w) return 0;
   switch (msg) {
-    case WM_CLOSE:
-      WinPostQueueMsg(w->queue ? w->queue->hmq : PmQueryThreadQueue(), WM_QUIT, 0, 0);
-      return 0;
+    case WM_CLOSE: WinPostQueueMsg(w->queue ? w->queue->hmq : PmQueryThreadQueue(), WM_QUIT, 0, 0); return 0;
     case WM_PAINT: {
       RECTL r;
       HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
       WinEndPaint(hps);
       return 0;
     }
-    case WM_ERASEBACKGROUND:
-      return MRFROMLONG(FALSE);
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
     case WM_SETWINDOWPARAMS:
       // Top-level windows show their text as the window title.
       if (w->widget && w->widget->isWindow()) w->widget->setWindowTitle(fromPm(w->text));
       return MRFROMLONG(TRUE);
-    case WM_QUERYWINDOWPARAMS:
-      return answerTextQuery(mp1, w->text);
+    case WM_QUERYWINDOWPARAMS: return answerTextQuery(mp1, w->text);
     case WM_CHAR:
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
@@ -757,9 +760,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON2DOWN:
     case WM_BUTTON2UP:
     case WM_BUTTON2DBLCLK:
-    case WM_MOUSEMOVE:
-      return toToolkit(hwnd, msg, mp1, mp2);
-    default:
-      return 0;
+    case WM_MOUSEMOVE: return toToolkit(hwnd, msg, mp1, mp2);
+    default: return 0;
   }
 }

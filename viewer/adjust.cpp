@@ -58,7 +58,8 @@ void TransformImage(ULONG ulTransform) {
   BOOL fRotate = ulTransform == TRANSFORM_ROTATE_CW || ulTransform == TRANSFORM_ROTATE_CCW;
   double fx = 0, fy = 0;
   if (fRotate)
-    RotationViewFractions(ulTransform == TRANSFORM_ROTATE_CW, sHScrollPos, sHScrollMax, sVScrollPos, sVScrollMax, &fx, &fy);
+    RotationViewFractions(ulTransform == TRANSFORM_ROTATE_CW, sHScrollPos, sHScrollMax, sVScrollPos, sVScrollMax, &fx,
+                          &fy);
   ULONG idMsg = TransformImageData(pimg, ulTransform);
   if (idMsg != 0) {
     // Without memory for the new pixels the image stays as it was.
@@ -85,9 +86,7 @@ void TransformImage(ULONG ulTransform) {
 
 MRESULT DisplayAdjustProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case UM_APPLYADJUST:
-      ApplyAdjustments(static_cast<ULONG*>(PVOIDFROMMP(mp1)), (SHORT)SHORT1FROMMP(mp2));
-      return 0;
+    case UM_APPLYADJUST: ApplyAdjustments(static_cast<ULONG*>(PVOIDFROMMP(mp1)), (SHORT)SHORT1FROMMP(mp2)); return 0;
     case UM_FLIP: TransformImage(TRANSFORM_FLIP); return 0;
     case UM_MIRROR: TransformImage(TRANSFORM_MIRROR); return 0;
     case UM_ROTATECW: TransformImage(TRANSFORM_ROTATE_CW); return 0;
@@ -99,8 +98,10 @@ MRESULT DisplayAdjustProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void AfterRotation(HWND hwnd, const ROTATEVIEW* pview) {
   ImageRecord* pimg = pimgCurrent;
   ULONG fl = FrameFitFlags(FRAME_AFTER_ROTATE, &Settings);
-  if (fl != 0 && !fFullScreen) SizeFrameToImage(hwndFrame, pimg, fl);
-  else WinInvalidateRect(hwnd, nullptr, FALSE);
+  if (fl != 0 && !fFullScreen)
+    SizeFrameToImage(hwndFrame, pimg, fl);
+  else
+    WinInvalidateRect(hwnd, nullptr, FALSE);
   UpdateScrollBars(hwnd, pimg);
   RotatedScrollPositions(pview->fx, pview->fy, sHScrollMax, sVScrollMax, &sHScrollPos, &sVScrollPos);
   WinSendMsg(hwndHScroll, SBM_SETPOS, MPFROMSHORT(sHScrollPos), 0);

@@ -17,18 +17,27 @@ struct ADJUSTDLG {
   ULONG aidSlider[3];
   ULONG aidEntry[3];
   SHORT ImageRecord::*apsValue[3];
-  SHORT asOpened[3];   // the values when the dialog opened (or the image became current)
-  BOOL fAnimating;     // its opening started palette animation
-  BOOL fQuiet;         // arms moved by the dialog itself: no table per arm
+  SHORT asOpened[3];  // the values when the dialog opened (or the image became current)
+  BOOL fAnimating;    // its opening started palette animation
+  BOOL fQuiet;        // arms moved by the dialog itself: no table per arm
 };
 
-ADJUSTDLG dlgRgbBalance = {IDD_RGBBALANCE, &hwndRgbBalance, {IDC_RED_SLIDER, IDC_GREEN_SLIDER, IDC_BLUE_SLIDER},
+ADJUSTDLG dlgRgbBalance = {IDD_RGBBALANCE,
+                           &hwndRgbBalance,
+                           {IDC_RED_SLIDER, IDC_GREEN_SLIDER, IDC_BLUE_SLIDER},
                            {IDC_RED_ENTRY, IDC_GREEN_ENTRY, IDC_BLUE_ENTRY},
-                           {&ImageRecord::sRed, &ImageRecord::sGreen, &ImageRecord::sBlue}, {}, FALSE, FALSE};
-ADJUSTDLG dlgBriConSat = {IDD_BRICONSAT, &hwndBriConSat, {IDC_BRIGHT_SLIDER, IDC_CONTRAST_SLIDER, IDC_SAT_SLIDER},
+                           {&ImageRecord::sRed, &ImageRecord::sGreen, &ImageRecord::sBlue},
+                           {},
+                           FALSE,
+                           FALSE};
+ADJUSTDLG dlgBriConSat = {IDD_BRICONSAT,
+                          &hwndBriConSat,
+                          {IDC_BRIGHT_SLIDER, IDC_CONTRAST_SLIDER, IDC_SAT_SLIDER},
                           {IDC_BRIGHT_ENTRY, IDC_CONTRAST_ENTRY, IDC_SAT_ENTRY},
-                          {&ImageRecord::sBrightness, &ImageRecord::sContrast, &ImageRecord::sSaturation}, {},
-                          FALSE, FALSE};
+                          {&ImageRecord::sBrightness, &ImageRecord::sContrast, &ImageRecord::sSaturation},
+                          {},
+                          FALSE,
+                          FALSE};
 
 constexpr LONG kArmCentre = 100;
 
@@ -130,7 +139,8 @@ void SliderMoved(HWND hwnd, ADJUSTDLG* pdlg, int i, USHORT usCode, LONG lArm) {
     BuildAdjustmentTable(pimg);
   }
   char sz[16];
-  WinSetDlgItemText(hwnd, pdlg->aidEntry[i], FormatAdjustValue(sValue, HasFocus(hwnd, pdlg->aidEntry[i]), sz, sizeof sz));
+  WinSetDlgItemText(hwnd, pdlg->aidEntry[i],
+                    FormatAdjustValue(sValue, HasFocus(hwnd, pdlg->aidEntry[i]), sz, sizeof sz));
 }
 
 // Typed into entry field i: the arm moves, and its SLN_CHANGE stores the value.
@@ -150,8 +160,10 @@ void Control(HWND hwnd, ADJUSTDLG* pdlg, USHORT id, USHORT usCode, MPARAM mp2) {
   }
   i = IndexOf(pdlg->aidEntry, id);
   if (i < 0) return;
-  if (usCode == EN_CHANGE) EntryChanged(hwnd, pdlg, i);
-  else if (usCode == EN_SETFOCUS || usCode == EN_KILLFOCUS) ShowValue(hwnd, pdlg, i, usCode == EN_SETFOCUS);
+  if (usCode == EN_CHANGE)
+    EntryChanged(hwnd, pdlg, i);
+  else if (usCode == EN_SETFOCUS || usCode == EN_KILLFOCUS)
+    ShowValue(hwnd, pdlg, i, usCode == EN_SETFOCUS);
 }
 
 BOOL AnyDiffers(const ADJUSTDLG* pdlg, const SHORT* as) {
@@ -163,9 +175,7 @@ BOOL AnyDiffers(const ADJUSTDLG* pdlg, const SHORT* as) {
 void Command(HWND hwnd, ADJUSTDLG* pdlg, USHORT idCmd) {
   static const SHORT asZero[3] = {0, 0, 0};
   switch (idCmd) {
-    case DID_OK:
-      WinDismissDlg(hwnd, DID_OK);
-      break;
+    case DID_OK: WinDismissDlg(hwnd, DID_OK); break;
     case DID_CANCEL:
     case DID_CANCELBUTTON:
       if (AnyDiffers(pdlg, pdlg->asOpened)) {
@@ -181,8 +191,7 @@ void Command(HWND hwnd, ADJUSTDLG* pdlg, USHORT idCmd) {
         BuildAdjustmentTable(pimgCurrent);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -199,15 +208,9 @@ MRESULT EXPENTRY AdjustDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   ADJUSTDLG* pdlg = msg == WM_INITDLG ? static_cast<ADJUSTDLG*>(PVOIDFROMMP(mp2)) : DialogOf(hwnd);
   if (pdlg == nullptr) return WinDefDlgProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case WM_INITDLG:
-      InitDialog(hwnd, pdlg);
-      return MRFROMLONG(FALSE);
-    case WM_CONTROL:
-      Control(hwnd, pdlg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2);
-      return 0;
-    case WM_COMMAND:
-      Command(hwnd, pdlg, SHORT1FROMMP(mp1));
-      return 0;
+    case WM_INITDLG: InitDialog(hwnd, pdlg); return MRFROMLONG(FALSE);
+    case WM_CONTROL: Control(hwnd, pdlg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), mp2); return 0;
+    case WM_COMMAND: Command(hwnd, pdlg, SHORT1FROMMP(mp1)); return 0;
     case WM_DRAWITEM:
       if (pdlg->idDlg == IDD_RGBBALANCE) return DrawItem(SHORT1FROMMP(mp1), static_cast<POWNERITEM>(PVOIDFROMMP(mp2)));
       return MRFROMLONG(FALSE);
@@ -218,11 +221,8 @@ MRESULT EXPENTRY AdjustDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       for (int i = 0; i < 3; i++) SetSliderArm(hwnd, pdlg->aidSlider[i], kArmCentre);
       pdlg->fQuiet = FALSE;
       return 0;
-    case UM_CLOSEADJUST:
-      WinDismissDlg(hwnd, DID_CANCEL);
-      return 0;
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case UM_CLOSEADJUST: WinDismissDlg(hwnd, DID_CANCEL); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 

@@ -13,9 +13,9 @@ namespace {
 const char kClipboard[] = "Clipboard";
 
 // The items of each submenu that need an image.
-const USHORT kWithImage[] = {IDM_REOPEN,   IDM_DELETE,    IDM_FLIP,     IDM_MIRROR,     IDM_ROTATECW,
+const USHORT kWithImage[] = {IDM_REOPEN,    IDM_DELETE,    IDM_FLIP,       IDM_MIRROR,   IDM_ROTATECW,
                              IDM_ROTATECCW, IDM_BRICONSAT, IDM_RGBBALANCE, IDM_NEGATIVE, IDM_FULLSCREEN,
-                             IDM_FITIMAGE, IDM_REFRESH,   IDM_IMAGEINFO};
+                             IDM_FITIMAGE,  IDM_REFRESH,   IDM_IMAGEINFO};
 
 void ErrorBox(HWND hwnd, PCSZ pszText) { WinMessageBox(HWND_DESKTOP, hwnd, pszText, nullptr, 0, MB_ERROR | MB_OK); }
 
@@ -44,8 +44,9 @@ void DeleteCurrentImage(HWND hwnd) {
     ErrorBox(hwnd, "Cannot delete an image that has been pasted from the clipboard");
     return;
   }
-  ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd, "Do you really want to remove the currently displayed image from the disk?",
-                               "Warning!", 0, MB_YESNO | MB_WARNING | MB_DEFBUTTON2);
+  ULONG answer =
+      WinMessageBox(HWND_DESKTOP, hwnd, "Do you really want to remove the currently displayed image from the disk?",
+                    "Warning!", 0, MB_YESNO | MB_WARNING | MB_DEFBUTTON2);
   if (answer != MBID_YES) return;
   if (unlink(pimg->szFileName) != 0) {
     ErrorBox(hwnd, "Cannot remove image file");
@@ -88,7 +89,8 @@ MRESULT EXPENTRY ImageInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) 
     if (pimg != nullptr) {
       IMAGEINFOTEXTS t;
       FormatImageInfo(pimg, &t);
-      const char* texts[] = {t.szFileName, t.szFileSize, t.szFormat, t.szImageSize, t.szDataSize, t.szColorSpace, t.szColors};
+      const char* texts[] = {t.szFileName, t.szFileSize,   t.szFormat, t.szImageSize,
+                             t.szDataSize, t.szColorSpace, t.szColors};
       for (ULONG i = 0; i < 7; i++) WinSetDlgItemText(hwnd, 170 + i, texts[i]);
     }
     return MRFROMLONG(FALSE);
@@ -125,7 +127,8 @@ MRESULT EXPENTRY SysInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void InitMenu(HWND, USHORT, HWND hwndMenuWnd) {
   BOOL fImage = pimgCurrent != nullptr;
   for (USHORT id : kWithImage)
-    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE), MPFROM2SHORT(MIA_DISABLED, fImage ? 0 : MIA_DISABLED));
+    WinSendMsg(hwndMenuWnd, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, fImage ? 0 : MIA_DISABLED));
 }
 
 void DoCommand(HWND hwnd, USHORT idCmd) {
@@ -139,17 +142,35 @@ void DoCommand(HWND hwnd, USHORT idCmd) {
     case IDM_REOPEN: Reopen(hwnd); break;
     case IDM_DELETE: DeleteCurrentImage(hwnd); break;
     case IDM_EXIT: WinPostMsg(hwnd, WM_CLOSE, 0, 0); break;
-    case IDM_FLIP: if (fImage) WinPostMsg(hwndDisplay, UM_FLIP, 0, 0); break;
-    case IDM_MIRROR: if (fImage) WinPostMsg(hwndDisplay, UM_MIRROR, 0, 0); break;
-    case IDM_ROTATECW: if (fImage) WinPostMsg(hwndDisplay, UM_ROTATECW, 0, 0); break;
-    case IDM_ROTATECCW: if (fImage) WinPostMsg(hwndDisplay, UM_ROTATECCW, 0, 0); break;
-    case IDM_NEGATIVE: if (fImage) ToggleNegative(); break;
-    case IDM_RGBBALANCE: if (fImage) AdjustmentDialog(IDD_RGBBALANCE); break;
-    case IDM_BRICONSAT: if (fImage) AdjustmentDialog(IDD_BRICONSAT); break;
-    case IDM_FULLSCREEN: if (fImage || fFullScreen) WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(!fFullScreen), 0); break;
+    case IDM_FLIP:
+      if (fImage) WinPostMsg(hwndDisplay, UM_FLIP, 0, 0);
+      break;
+    case IDM_MIRROR:
+      if (fImage) WinPostMsg(hwndDisplay, UM_MIRROR, 0, 0);
+      break;
+    case IDM_ROTATECW:
+      if (fImage) WinPostMsg(hwndDisplay, UM_ROTATECW, 0, 0);
+      break;
+    case IDM_ROTATECCW:
+      if (fImage) WinPostMsg(hwndDisplay, UM_ROTATECCW, 0, 0);
+      break;
+    case IDM_NEGATIVE:
+      if (fImage) ToggleNegative();
+      break;
+    case IDM_RGBBALANCE:
+      if (fImage) AdjustmentDialog(IDD_RGBBALANCE);
+      break;
+    case IDM_BRICONSAT:
+      if (fImage) AdjustmentDialog(IDD_BRICONSAT);
+      break;
+    case IDM_FULLSCREEN:
+      if (fImage || fFullScreen) WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(!fFullScreen), 0);
+      break;
     case IDM_REFRESH: WinInvalidateRect(hwnd, nullptr, FALSE); break;
     case IDM_RESETVIEW: ResetView(hwnd); break;
-    case IDM_ESCAPE: if (fFullScreen) WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(FALSE), 0); break;
+    case IDM_ESCAPE:
+      if (fFullScreen) WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(FALSE), 0);
+      break;
     case IDM_FITIMAGE: FitImage(); break;
     case IDM_OPTIONS: ShowOptions(hwnd); break;
     case IDM_ABOUT: WinDlgBox(HWND_DESKTOP, hwnd, WinDefDlgProc, NULLHANDLE, IDD_ABOUT, nullptr); break;

@@ -86,8 +86,10 @@ void PaintImageRect(const RECTL* prclUpdate) {
   if (plan.fFillBlack) WinFillRect(hps, &in.rclUpdate, CLR_BLACK);
   if (pimg != nullptr && plan.fSetScale) pimg->flScale = plan.flScale;
   if (plan.fDraw && plan.fFit) {
-    if (fOwnScalingInUse) OwnScaleDraw(hps, hbm, &plan.rclSrc, &plan.rclDest, pimg);
-    else WinDrawBitmap(hps, hbm, &plan.rclSrc, reinterpret_cast<const POINTL*>(&plan.rclDest), 0, 0, DBM_STRETCH);
+    if (fOwnScalingInUse)
+      OwnScaleDraw(hps, hbm, &plan.rclSrc, &plan.rclDest, pimg);
+    else
+      WinDrawBitmap(hps, hbm, &plan.rclSrc, reinterpret_cast<const POINTL*>(&plan.rclDest), 0, 0, DBM_STRETCH);
   } else if (plan.fDraw) {
     POINTL pt = {plan.rclDest.xLeft, plan.rclDest.yBottom};
     WinDrawBitmap(hps, hbm, &plan.rclSrc, &pt, 0, 0, DBM_NORMAL);
@@ -109,9 +111,9 @@ LONG ScrollImage(HWND hwnd, MPARAM mp2, BOOL fVertical) {
   WinQueryWindowRect(hwnd, &rcl);
   LONG& pos = fVertical ? sVScrollPos : sHScrollPos;
   LONG lNew = pos;
-  SCROLLRESULT r = ScrollPosition(fVertical ? fVBarShown : fHBarShown, SHORT2FROMMP(mp2), pos,
-                                  (SHORT)SHORT1FROMMR(range), (SHORT)SHORT2FROMMR(range),
-                                  fVertical ? rcl.yTop : rcl.xRight, (SHORT)SHORT1FROMMP(mp2), &lNew);
+  SCROLLRESULT r =
+      ScrollPosition(fVertical ? fVBarShown : fHBarShown, SHORT2FROMMP(mp2), pos, (SHORT)SHORT1FROMMR(range),
+                     (SHORT)SHORT2FROMMR(range), fVertical ? rcl.yTop : rcl.xRight, (SHORT)SHORT1FROMMP(mp2), &lNew);
   if (r == SCROLL_ALARM) WinAlarm(HWND_DESKTOP, WA_WARNING);
   if (r != SCROLL_MOVE) return 0;
   WinSendMsg(hwndBar, SBM_SETPOS, MPFROMSHORT(lNew), 0);
@@ -131,7 +133,8 @@ void Scroll(MPARAM mp2, BOOL fVertical) {
 MRESULT EXPENTRY DisplayWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case UM_PAINTRECT: {
-      RECTL rcl = {(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1), (SHORT)SHORT1FROMMP(mp2), (SHORT)SHORT2FROMMP(mp2)};
+      RECTL rcl = {(SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1), (SHORT)SHORT1FROMMP(mp2),
+                   (SHORT)SHORT2FROMMP(mp2)};
       PaintImageRect(&rcl);
       return 0;
     }
@@ -140,16 +143,10 @@ MRESULT EXPENTRY DisplayWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       PaintImageRect(&rcl);
       return 0;
     }
-    case UM_HSCROLL:
-      Scroll(mp2, FALSE);
-      return 0;
-    case UM_VSCROLL:
-      Scroll(mp2, TRUE);
-      return 0;
-    case UM_SYNC:
-      return 0;
-    default:
-      return DisplayAdjustProc(hwnd, msg, mp1, mp2);
+    case UM_HSCROLL: Scroll(mp2, FALSE); return 0;
+    case UM_VSCROLL: Scroll(mp2, TRUE); return 0;
+    case UM_SYNC: return 0;
+    default: return DisplayAdjustProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -208,15 +205,18 @@ void DecorationWithoutBars(LONG* pcx, LONG* pcy) {
 BOOL TakeSavedPlacement(SWP* pswp) {
   if (!fProfileRead || swpWindow.cx == 0 || swpWindow.cy == 0) return FALSE;
   *pswp = swpWindow;
-  if (Settings.fStartMinimized) pswp->fl = (pswp->fl | SWP_MINIMIZE) & ~(ULONG)(SWP_MAXIMIZE | SWP_RESTORE);
-  else pswp->fl &= ~(ULONG)SWP_MINIMIZE;
+  if (Settings.fStartMinimized)
+    pswp->fl = (pswp->fl | SWP_MINIMIZE) & ~(ULONG)(SWP_MAXIMIZE | SWP_RESTORE);
+  else
+    pswp->fl &= ~(ULONG)SWP_MINIMIZE;
   return TRUE;
 }
 
 void ApplyFit(HWND hwnd, const FRAMEFIT& fit, ULONG fl, BOOL fRestore, ULONG flState) {
   ULONG swpFl = SWP_MOVE | SWP_SIZE;
   if (fRestore) {
-    WinSetWindowPos(hwnd, HWND_TOP, fit.x, fit.y, fit.cx, fit.cy, swpFl | SWP_RESTORE | ((fl & SFI_SHOW) ? SWP_SHOW : 0));
+    WinSetWindowPos(hwnd, HWND_TOP, fit.x, fit.y, fit.cx, fit.cy,
+                    swpFl | SWP_RESTORE | ((fl & SFI_SHOW) ? SWP_SHOW : 0));
     return;
   }
   // A maximised or minimised frame keeps its state; the new place is where it is restored to.
@@ -471,9 +471,12 @@ void EnterFullScreen(HWND hwnd) {
   fStretchBeforeFullScreen = Settings.fStretchToWindow;
   Settings.fCenterImage = Settings.fFsCenterImage;
   LONG cx = (LONG)pimg->bmi.hdr.cx, cy = (LONG)pimg->bmi.hdr.cy;
-  if (cx > cxScreen || cy > cyScreen) Settings.fStretchToWindow = Settings.fFsShrinkLarge;
-  else if (cx < cxScreen && cy < cyScreen) Settings.fStretchToWindow = Settings.fFsStretchSmall;
-  else Settings.fStretchToWindow = FALSE;
+  if (cx > cxScreen || cy > cyScreen)
+    Settings.fStretchToWindow = Settings.fFsShrinkLarge;
+  else if (cx < cxScreen && cy < cyScreen)
+    Settings.fStretchToWindow = Settings.fFsStretchSmall;
+  else
+    Settings.fStretchToWindow = FALSE;
   fFullScreen = TRUE;
   ParkFrameControls(HWND_OBJECT);
   WinSetWindowPos(hwndFrame, HWND_TOP, -cxBorder, -cyBorder, cxScreen + 2 * cxBorder, cyScreen + 2 * cyBorder,
@@ -494,7 +497,8 @@ void LeaveFullScreen(HWND hwnd) {
   ParkFrameControls(hwndFrame);
   const SWP& s = swpBeforeFullScreen;
   WinSetWindowPos(hwndFrame, HWND_TOP, s.x, s.y, s.cx, s.cy, SWP_MOVE | SWP_SIZE);
-  if (flStateBeforeFullScreen != 0) WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, flStateBeforeFullScreen | SWP_SHOW);
+  if (flStateBeforeFullScreen != 0)
+    WinSetWindowPos(hwndFrame, HWND_TOP, 0, 0, 0, 0, flStateBeforeFullScreen | SWP_SHOW);
   if (Settings.fFsOverrideColors && pimg != nullptr && pimg->bmi.hdr.cBitCount == 8 && fPalMgrInUse) {
     DeleteImagePalette();
     RealizeImagePalette();

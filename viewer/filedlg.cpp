@@ -55,8 +55,7 @@ MRESULT EXPENTRY FileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CONTROL:
       if (SHORT1FROMMP(mp1) == DID_FILTER_CB && SHORT2FROMMP(mp1) == CBN_EFCHANGE) TypeChosen(hwnd);
       break;
-    default:
-      break;
+    default: break;
   }
   return WinDefFileDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -70,8 +69,10 @@ LoadRequest* ChainOf(const FILEDLG& fd) {
     LoadRequest* preq = MakeLoadRequest(fd.papszFQFilename[i]);
     if (preq == nullptr) break;
     preq->pPrev = pLast;
-    if (pLast != nullptr) pLast->pNext = preq;
-    else pFirst = preq;
+    if (pLast != nullptr)
+      pLast->pNext = preq;
+    else
+      pFirst = preq;
     pLast = preq;
   }
   return pFirst;

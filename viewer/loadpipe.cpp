@@ -73,11 +73,8 @@ MRESULT EXPENTRY LoaderWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CREATE:
       // Reported once the window exists (sent, so the main window knows it before anything else).
       return 0;
-    case UM_LOADFILES:
-      LoadFiles(hwnd, static_cast<LoadRequest*>(PVOIDFROMMP(mp1)));
-      return 0;
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case UM_LOADFILES: LoadFiles(hwnd, static_cast<LoadRequest*>(PVOIDFROMMP(mp1))); return 0;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -113,25 +110,15 @@ MRESULT EXPENTRY ProgressDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinSetDlgItemText(hwnd, IDC_PROGRESS_TEXT, sz);
       return 0;
     }
-    case UM_PROGRESSPERCENT:
-      SetSliderArm(hwnd, IDC_PROGRESS_SLIDER, LONGFROMMP(mp1));
-      return 0;
+    case UM_PROGRESSPERCENT: SetSliderArm(hwnd, IDC_PROGRESS_SLIDER, LONGFROMMP(mp1)); return 0;
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
-        case DID_STOP:
-          fCancelLoad = TRUE;
-          return 0;
-        case DID_HIDE:
-          WinDismissDlg(hwnd, DID_HIDE);
-          return 0;
-        default:
-          return 0;
+        case DID_STOP: fCancelLoad = TRUE; return 0;
+        case DID_HIDE: WinDismissDlg(hwnd, DID_HIDE); return 0;
+        default: return 0;
       }
-    case WM_CLOSE:
-      WinDismissDlg(hwnd, DID_HIDE);
-      return 0;
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    case WM_CLOSE: WinDismissDlg(hwnd, DID_HIDE); return 0;
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -155,7 +142,8 @@ void CountThread(ULONG_PTR param) {
   COUNTJOB* job = reinterpret_cast<COUNTJOB*>(param);
   if (fIdleInUse) DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
   ULONG stride = ImageStride(job->cx, 24), row = job->cx * 3;
-  for (ULONG y = 1; y < job->cy; y++) memmove(job->pbFullColor + (size_t)y * row, job->pbFullColor + (size_t)y * stride, row);
+  for (ULONG y = 1; y < job->cy; y++)
+    memmove(job->pbFullColor + (size_t)y * row, job->pbFullColor + (size_t)y * stride, row);
   ULONG count = CountTrueColors(job->pbFullColor, job->cx * job->cy);
   free(job->pbFullColor);
   if (ulCurrentJob == job->ulJob) WinPostMsg(hwndClient, UM_COLORCOUNT, MPFROMLONG(count), MPFROMLONG(job->ulJob));
@@ -195,8 +183,10 @@ void StopLoader() {
 void ReleaseQueuedLoads() {
   QMSG qmsg;
   while (WinPeekMsg(habMain, &qmsg, NULLHANDLE, UM_IMAGELOADED, UM_LOADREQUEST, PM_REMOVE)) {
-    if (qmsg.msg == UM_IMAGELOADED) FreeImageRecord(static_cast<ImageRecord*>(PVOIDFROMMP(qmsg.mp1)));
-    else FreeLoadChain(static_cast<LoadRequest*>(PVOIDFROMMP(qmsg.mp1)));
+    if (qmsg.msg == UM_IMAGELOADED)
+      FreeImageRecord(static_cast<ImageRecord*>(PVOIDFROMMP(qmsg.mp1)));
+    else
+      FreeLoadChain(static_cast<LoadRequest*>(PVOIDFROMMP(qmsg.mp1)));
   }
 }
 
@@ -205,7 +195,8 @@ BOOL EXPENTRY ProgressCallback(ULONG ulDone, ULONG ulTotal, ULONG idText) {
     idLastProgressText = idText;
     WinPostMsg(hwndProgress, UM_PROGRESSTEXT, MPFROMLONG(idText), 0);
   }
-  if (ulTotal != 0) WinPostMsg(hwndProgress, UM_PROGRESSPERCENT, MPFROMLONG((ULONG)((uint64_t)ulDone * 100 / ulTotal)), 0);
+  if (ulTotal != 0)
+    WinPostMsg(hwndProgress, UM_PROGRESSPERCENT, MPFROMLONG((ULONG)((uint64_t)ulDone * 100 / ulTotal)), 0);
   return fCancelLoad;
 }
 
@@ -342,8 +333,10 @@ void ConfigureSlider(HWND hwndDlg, ULONG idSlider, LONG lArm, LONG lBreadth, LON
   while (cIncrements < 10000 && WinSendMsg(hwnd, SLM_SETTICKSIZE, MPFROM2SHORT(cIncrements, 0), 0) != 0) cIncrements++;
   for (LONG i = 0; i < cIncrements; i++) {
     LONG size = 0;
-    if (lLargeEvery > 0 && i % lLargeEvery == 0) size = lLargeSize;
-    else if (lSmallEvery > 0 && i % lSmallEvery == 0) size = lSmallSize;
+    if (lLargeEvery > 0 && i % lLargeEvery == 0)
+      size = lLargeSize;
+    else if (lSmallEvery > 0 && i % lSmallEvery == 0)
+      size = lSmallSize;
     if (size != 0) WinSendMsg(hwnd, SLM_SETTICKSIZE, MPFROM2SHORT(i, size), 0);
     if (lDetentEvery > 0 && i % lDetentEvery == 0) WinSendMsg(hwnd, SLM_ADDDETENT, MPFROMSHORT(i), 0);
     if (lTextEvery > 0 && i % lTextEvery == 0) {

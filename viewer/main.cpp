@@ -36,7 +36,8 @@ void PostPaint(HWND hwnd) {
   RECTL rcl;
   BOOL fAny = WinQueryUpdateRect(hwnd, &rcl);
   WinValidateRect(hwnd, nullptr, FALSE);
-  if (fAny) WinPostMsg(hwndDisplay, UM_PAINTRECT, MPFROM2SHORT(rcl.xLeft, rcl.yBottom), MPFROM2SHORT(rcl.xRight, rcl.yTop));
+  if (fAny)
+    WinPostMsg(hwndDisplay, UM_PAINTRECT, MPFROM2SHORT(rcl.xLeft, rcl.yBottom), MPFROM2SHORT(rcl.xRight, rcl.yTop));
 }
 
 // The frame's placement for the profile: the restore place while minimised or maximised.
@@ -68,38 +69,25 @@ void Destroy() {
 
 // A click gives the window the focus; in full screen a click on a focused window leaves it.
 void Click(HWND hwnd) {
-  if (WinQueryFocus(HWND_DESKTOP) != hwnd) WinSetFocus(HWND_DESKTOP, hwnd);
-  else if (fFullScreen) WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(FALSE), 0);
+  if (WinQueryFocus(HWND_DESKTOP) != hwnd)
+    WinSetFocus(HWND_DESKTOP, hwnd);
+  else if (fFullScreen)
+    WinPostMsg(hwnd, UM_FULLSCREEN, MPFROMLONG(FALSE), 0);
 }
 
 }  // namespace
 
 MRESULT EXPENTRY MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_PAINT:
-      PostPaint(hwnd);
-      return 0;
-    case WM_ERASEBACKGROUND:
-      return MRFROMLONG(FALSE);
-    case WM_SIZE:
-      UpdateScrollBars(hwnd, pimgCurrent);
-      return 0;
-    case WM_HSCROLL:
-      WinPostMsg(hwndDisplay, UM_HSCROLL, mp1, mp2);
-      return 0;
-    case WM_VSCROLL:
-      WinPostMsg(hwndDisplay, UM_VSCROLL, mp1, mp2);
-      return 0;
-    case WM_COMMAND:
-      DoCommand(hwnd, SHORT1FROMMP(mp1));
-      return 0;
-    case WM_INITMENU:
-      InitMenu(hwnd, SHORT1FROMMP(mp1), HWNDFROMMP(mp2));
-      return 0;
+    case WM_PAINT: PostPaint(hwnd); return 0;
+    case WM_ERASEBACKGROUND: return MRFROMLONG(FALSE);
+    case WM_SIZE: UpdateScrollBars(hwnd, pimgCurrent); return 0;
+    case WM_HSCROLL: WinPostMsg(hwndDisplay, UM_HSCROLL, mp1, mp2); return 0;
+    case WM_VSCROLL: WinPostMsg(hwndDisplay, UM_VSCROLL, mp1, mp2); return 0;
+    case WM_COMMAND: DoCommand(hwnd, SHORT1FROMMP(mp1)); return 0;
+    case WM_INITMENU: InitMenu(hwnd, SHORT1FROMMP(mp1), HWNDFROMMP(mp2)); return 0;
     case WM_BUTTON1DOWN:
-    case WM_BUTTON2DOWN:
-      Click(hwnd);
-      return MRFROMLONG(TRUE);
+    case WM_BUTTON2DOWN: Click(hwnd); return MRFROMLONG(TRUE);
     case WM_SETFOCUS:
       if (!SHORT1FROMMP(mp2) && fFullScreen && WinQuerySysValue(HWND_DESKTOP, SV_POINTERLEVEL) > 0)
         WinShowPointer(HWND_DESKTOP, TRUE);
@@ -115,42 +103,23 @@ MRESULT EXPENTRY MainWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       fCancelLoad = TRUE;
       FillClientBlack();
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    case WM_DESTROY:
-      Destroy();
-      return 0;
-    case UM_DISPLAYREADY:
-      hwndDisplay = HWNDFROMMP(mp1);
-      return 0;
-    case UM_LOADERREADY:
-      LoaderReady(hwnd, HWNDFROMMP(mp1));
-      return 0;
-    case UM_LOADREQUEST:
-      StartLoad(hwnd, static_cast<LoadRequest*>(PVOIDFROMMP(mp1)));
-      return 0;
-    case UM_IMAGELOADED:
-      ImageLoaded(hwnd, static_cast<ImageRecord*>(PVOIDFROMMP(mp1)));
-      return 0;
-    case UM_LOADDONE:
-      LoadDone();
-      return 0;
-    case UM_SHOWMESSAGE:
-      ShowMessage(hwnd, LONGFROMMP(mp1), LONGFROMMP(mp2));
-      return 0;
-    case UM_COUNTCOLORS:
-      StartColorCount(static_cast<ImageRecord*>(PVOIDFROMMP(mp1)));
-      return 0;
-    case UM_COLORCOUNT:
-      ColorCounted(LONGFROMMP(mp1), LONGFROMMP(mp2));
-      return 0;
-    case UM_ROTATED:
-      AfterRotation(hwnd, static_cast<const ROTATEVIEW*>(PVOIDFROMMP(mp1)));
-      return 0;
+    case WM_DESTROY: Destroy(); return 0;
+    case UM_DISPLAYREADY: hwndDisplay = HWNDFROMMP(mp1); return 0;
+    case UM_LOADERREADY: LoaderReady(hwnd, HWNDFROMMP(mp1)); return 0;
+    case UM_LOADREQUEST: StartLoad(hwnd, static_cast<LoadRequest*>(PVOIDFROMMP(mp1))); return 0;
+    case UM_IMAGELOADED: ImageLoaded(hwnd, static_cast<ImageRecord*>(PVOIDFROMMP(mp1))); return 0;
+    case UM_LOADDONE: LoadDone(); return 0;
+    case UM_SHOWMESSAGE: ShowMessage(hwnd, LONGFROMMP(mp1), LONGFROMMP(mp2)); return 0;
+    case UM_COUNTCOLORS: StartColorCount(static_cast<ImageRecord*>(PVOIDFROMMP(mp1))); return 0;
+    case UM_COLORCOUNT: ColorCounted(LONGFROMMP(mp1), LONGFROMMP(mp2)); return 0;
+    case UM_ROTATED: AfterRotation(hwnd, static_cast<const ROTATEVIEW*>(PVOIDFROMMP(mp1))); return 0;
     case UM_FULLSCREEN:
-      if (mp1 != 0) EnterFullScreen(hwnd);
-      else LeaveFullScreen(hwnd);
+      if (mp1 != 0)
+        EnterFullScreen(hwnd);
+      else
+        LeaveFullScreen(hwnd);
       return 0;
-    default:
-      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
 }
 
@@ -162,8 +131,8 @@ BOOL CreateWindows() {
   ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_VERTSCROLL |
              FCF_HORZSCROLL | FCF_SHELLPOSITION | FCF_TASKLIST | FCF_NOBYTEALIGN | FCF_ACCELTABLE | FCF_SCREENALIGN |
              FCF_ICON;
-  hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "Ogle", "Ogle v1.00", CS_SIZEREDRAW, NULLHANDLE, ID_OGLE,
-                                 &hwndClient);
+  hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "Ogle", "Ogle v1.00", CS_SIZEREDRAW, NULLHANDLE, ID_OGLE, &hwndClient);
   return hwndFrame != NULLHANDLE;
 }
 
@@ -205,7 +174,8 @@ BOOL OgleStart(int argc, char** argv) {
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
   TakeSystemValues();
   QueryPaletteManager();
-  if (fStartFlags == 0) WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PLACEEMPTY), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+  if (fStartFlags == 0)
+    WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_PLACEEMPTY), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
   return TRUE;
 }
 

@@ -8,7 +8,7 @@
 // until the pattern text after it matches (as far as the next "*", through the next ".",
 // or to the pattern's end, where the name must end too); at the name's end the remaining
 // "*" and "?" are skipped.
-BOOL MatchPattern(const char *pszPattern, const char *pszName);
+BOOL MatchPattern(const char* pszPattern, const char* pszName);
 
 // TRUE when the list is empty or pszName matches one of its ";"-separated patterns.
-BOOL MatchPatternList(const char *pszList, const char *pszName);
+BOOL MatchPatternList(const char* pszList, const char* pszName);

@@ -13,10 +13,8 @@ namespace {
 constexpr USHORT OFF = MIA_DISABLED;  // enabled on WM_INITMENU while there is an image
 
 const MENUDEF fileItems[] = {
-    {MIS_TEXT, 0, IDM_OPEN, "~Open...\tCtrl+O", nullptr, 0},
-    {MIS_TEXT, OFF, IDM_REOPEN, "~Reopen", nullptr, 0},
-    {MIS_TEXT, OFF, IDM_DELETE, "~Delete\tCtrl+D", nullptr, 0},
-    {MIS_SEPARATOR, 0, 0, nullptr, nullptr, 0},
+    {MIS_TEXT, 0, IDM_OPEN, "~Open...\tCtrl+O", nullptr, 0},    {MIS_TEXT, OFF, IDM_REOPEN, "~Reopen", nullptr, 0},
+    {MIS_TEXT, OFF, IDM_DELETE, "~Delete\tCtrl+D", nullptr, 0}, {MIS_SEPARATOR, 0, 0, nullptr, nullptr, 0},
     {MIS_TEXT, 0, IDM_EXIT, "E~xit\tCtrl+X", nullptr, 0},
 };
 const MENUDEF editItems[] = {
@@ -118,8 +116,8 @@ const SLDCDATA progressSlider = {sizeof(SLDCDATA), 101, 0, 0, 0};
 
 const DLGITEM progressItems[] = {
     {WC_STATIC, "", IDC_PROGRESS_TEXT, VALUE, 8, 64, 200, 10},
-    {WC_SLIDER, "", IDC_PROGRESS_SLIDER, VISIBLE | SLS_HORIZONTAL | SLS_BOTTOM | SLS_READONLY | SLS_RIBBONSTRIP, 8, 24, 200,
-     38, &progressSlider},
+    {WC_SLIDER, "", IDC_PROGRESS_SLIDER, VISIBLE | SLS_HORIZONTAL | SLS_BOTTOM | SLS_READONLY | SLS_RIBBONSTRIP, 8, 24,
+     200, 38, &progressSlider},
     {WC_BUTTON, "~Stop", DID_STOP, DEFBUTTON, 8, 6, 60, 16},
     {WC_BUTTON, "~Hide", DID_HIDE, BUTTON, 74, 6, 60, 16},
 };
@@ -130,10 +128,11 @@ const SLDCDATA adjustSlider = {sizeof(SLDCDATA), 201, 0, 0, 0};
 constexpr ULONG ADJSLIDER = VISIBLE | WS_TABSTOP | SLS_HORIZONTAL | SLS_CENTER | SLS_SNAPTOINCREMENT;
 constexpr ULONG ADJENTRY = VISIBLE | WS_TABSTOP | ES_RIGHT | ES_MARGIN;
 
-#define ADJUST_ROW(label, slider, entry, style, y)                              \
-  {WC_STATIC, label, 0, LABEL | DT_MNEMONIC, 6, y + 12, 44, 10},                 \
-      {WC_SLIDER, "", slider, style, 52, y, 206, 34, &adjustSlider},            \
-      {WC_ENTRYFIELD, "", entry, ADJENTRY, 264, y + 12, 32, 10}
+#define ADJUST_ROW(label, slider, entry, style, y)                     \
+  {WC_STATIC, label, 0, LABEL | DT_MNEMONIC, 6, y + 12, 44, 10},       \
+      {WC_SLIDER, "", slider, style, 52, y, 206, 34, &adjustSlider}, { \
+    WC_ENTRYFIELD, "", entry, ADJENTRY, 264, y + 12, 32, 10            \
+  }
 
 const DLGITEM rgbBalanceItems[] = {
     ADJUST_ROW("~Red", IDC_RED_SLIDER, IDC_RED_ENTRY, ADJSLIDER | SLS_OWNERDRAW, 108),
@@ -164,7 +163,7 @@ const DLGITEM aboutItems[] = {
 
 // One row of an information dialog: the label with its dots, then the value.
 #define INFO_ROW(label, id, y) \
-  {WC_STATIC, label, 0, LABEL, 8, y, 120, 10}, {WC_STATIC, "", id, VALUE, 130, y, 170, 10}
+  {WC_STATIC, label, 0, LABEL, 8, y, 120, 10}, { WC_STATIC, "", id, VALUE, 130, y, 170, 10 }
 
 const DLGITEM sysInfoItems[] = {
     INFO_ROW("PM Version .............................", 160, 98),
@@ -301,8 +300,8 @@ std::vector<STRINGDEF> messageTable() {
 
 const PMRESOURCES* OgleResources() {
   static const std::vector<STRINGDEF> messages = messageTable();
-  static const PMRESOURCES res = {menus,   PM_COUNT(menus),   accels,          PM_COUNT(accels),
-                                  dialogs, PM_COUNT(dialogs), nullptr,         0,
-                                  messages.data(), (ULONG)messages.size(), icons, PM_COUNT(icons)};
+  static const PMRESOURCES res = {menus,           PM_COUNT(menus),        accels,  PM_COUNT(accels),
+                                  dialogs,         PM_COUNT(dialogs),      nullptr, 0,
+                                  messages.data(), (ULONG)messages.size(), icons,   PM_COUNT(icons)};
   return &res;
 }

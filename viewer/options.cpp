@@ -41,9 +41,7 @@ MRESULT EXPENTRY OptionsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(FALSE);
     case WM_COMMAND:
       switch (SHORT1FROMMP(mp1)) {
-        case DID_OK:
-          WinDismissDlg(hwnd, DID_OK);
-          return 0;
+        case DID_OK: WinDismissDlg(hwnd, DID_OK); return 0;
         case DID_CANCELBUTTON:
         case DID_CANCEL:
           ShowBlock(hwnd, Settings);
@@ -55,15 +53,13 @@ MRESULT EXPENTRY OptionsDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
           ShowBlock(hwnd, d);
           return 0;
         }
-        default:
-          return 0;
+        default: return 0;
       }
     case WM_DESTROY:
       ReadBlock(hwnd, &Settings);
       hwndOptions = 0;
       return WinDefDlgProc(hwnd, msg, mp1, mp2);
-    default:
-      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    default: return WinDefDlgProc(hwnd, msg, mp1, mp2);
   }
 }
 

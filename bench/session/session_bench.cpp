@@ -129,7 +129,8 @@ bool fetch_document(std::string* text) {
 
 bool move_all(int fd, char* data, long n, bool sending) {
   while (n > 0) {
-    ssize_t k = sending ? send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL) : recv(fd, data, static_cast<size_t>(n), 0);
+    ssize_t k =
+        sending ? send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL) : recv(fd, data, static_cast<size_t>(n), 0);
     if (k <= 0) return false;
     data += k;
     n -= k;
@@ -143,7 +144,8 @@ void plain_server(int listener) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   std::vector<char> request(static_cast<size_t>(setup.request_size)), reply(static_cast<size_t>(setup.reply_size), 'r');
-  while (move_all(fd, request.data(), setup.request_size, false) && move_all(fd, reply.data(), setup.reply_size, true)) {
+  while (move_all(fd, request.data(), setup.request_size, false) &&
+         move_all(fd, reply.data(), setup.reply_size, true)) {
   }
   close(fd);
 }
@@ -155,7 +157,8 @@ bool start_plain_peer() {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0) return false;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0)
+    return false;
   getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
   setup.plain_pid = fork();
   if (setup.plain_pid == 0) {
@@ -238,8 +241,8 @@ void run_fetches(benchmark::State& state, bool (*fetch)(std::string*)) {
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * DOCUMENT_SIZE);
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * DOCUMENT_SIZE / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * DOCUMENT_SIZE / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_SessionFetchFromWeir(benchmark::State& state) { run_fetches(state, fetch_document); }
@@ -301,10 +304,12 @@ BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 void print_pairs() {
   if (pairs.cpu_ratio.empty()) return;
   auto median = [](const std::vector<double>& v) { return bench_pairs::summarize(v).median; };
-  printf("CPU per %ld-byte piece (median over %zu pairs of %ld pieces each): session client %.1f us + weir %.1f us; plain client %.1f us"
-         " + peer %.1f us\n",
-         PIECE, pairs.cpu_ratio.size(), BATCH, median(pairs.session_client), median(pairs.session_server),
-         median(pairs.plain_client), median(pairs.plain_server));
+  printf(
+      "CPU per %ld-byte piece (median over %zu pairs of %ld pieces each): session client %.1f us + weir %.1f us; plain "
+      "client %.1f us"
+      " + peer %.1f us\n",
+      PIECE, pairs.cpu_ratio.size(), BATCH, median(pairs.session_client), median(pairs.session_server),
+      median(pairs.plain_client), median(pairs.plain_server));
   bench_pairs::print("session CPU per piece / plain loop CPU per piece, both ends", pairs.cpu_ratio, 1.3);
   bench_pairs::print("session wall time / plain loop wall time (loopback latency included)", pairs.wall_ratio);
 }
@@ -320,8 +325,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   run_on(placement.client);
-  printf("10 MB document in %ld-byte pieces: request %ld bytes, reply %ld bytes per piece\n", PIECE,
-         setup.request_size, setup.reply_size);
+  printf("10 MB document in %ld-byte pieces: request %ld bytes, reply %ld bytes per piece\n", PIECE, setup.request_size,
+         setup.reply_size);
   if (placement.client >= 0)
     printf("client on CPU %d, weir and the plain peer on CPU %d\n", placement.client, placement.servers);
   else

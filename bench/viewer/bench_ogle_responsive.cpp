@@ -78,13 +78,14 @@ void probe(HWND hwnd, std::atomic<bool>* stop) {
   gProbing = false;
 }
 
-
 void runFor(double ms, const std::function<bool()>& done) {
   double end = now() + ms;
   QMSG q;
   while (now() < end && !done()) {
-    if (WinPeekMsg(habMain, &q, NULLHANDLE, 0, 0, PM_REMOVE)) WinDispatchMsg(habMain, &q);
-    else std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (WinPeekMsg(habMain, &q, NULLHANDLE, 0, 0, PM_REMOVE))
+      WinDispatchMsg(habMain, &q);
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
@@ -119,7 +120,8 @@ int main() {
   if (!OgleStart(1, argv)) return 1;
   runFor(2000, [] { return hwndDisplay != NULLHANDLE && hwndLoader != NULLHANDLE; });
   WinRegisterClass(habMain, "bench.probe", ProbeWP, 0, 0);
-  HWND hwnd = WinCreateWindow(HWND_DESKTOP, "bench.probe", "", WS_VISIBLE, 0, 0, 64, 64, 0, HWND_TOP, 1, nullptr, nullptr);
+  HWND hwnd =
+      WinCreateWindow(HWND_DESKTOP, "bench.probe", "", WS_VISIBLE, 0, 0, 64, 64, 0, HWND_TOP, 1, nullptr, nullptr);
   runFor(200, [] { return false; });
   {
     std::lock_guard<std::mutex> g(gLock);

@@ -30,7 +30,8 @@ int main() {
   HAB hab = WinInitialize(0);
   WinCreateMsgQueue(hab, 0);
   WinRegisterClass(hab, "bench.surface", WinDefWindowProc, 0, 0);
-  HWND hwnd = WinCreateWindow(HWND_DESKTOP, "bench.surface", "", WS_VISIBLE, 0, 0, 1920, 1080, 0, HWND_TOP, 1, nullptr, nullptr);
+  HWND hwnd = WinCreateWindow(HWND_DESKTOP, "bench.surface", "", WS_VISIBLE, 0, 0, 1920, 1080, 0, HWND_TOP, 1, nullptr,
+                              nullptr);
   PmProcessPending();
   ImageRecord* pimg = AllocImageRecord();
   pimg->bmi.hdr.cx = kW;
@@ -59,7 +60,8 @@ int main() {
   // true-colour image.
   QImage indexed(kW, kH, QImage::Format_Indexed8);
   QList<QRgb> colours;
-  for (int i = 0; i < 256; i++) colours.push_back(qRgb(pimg->bmi.argbColor[i].bRed, pimg->bmi.argbColor[i].bGreen, pimg->bmi.argbColor[i].bBlue));
+  for (int i = 0; i < 256; i++)
+    colours.push_back(qRgb(pimg->bmi.argbColor[i].bRed, pimg->bmi.argbColor[i].bGreen, pimg->bmi.argbColor[i].bBlue));
   indexed.setColorTable(colours);
   for (int y = 0; y < kH; y++) memcpy(indexed.scanLine(y), pimg->pbBits + (size_t)(kH - 1 - y) * stride, kW);
   QImage screen(1920, 1080, QImage::Format_RGB32);
@@ -83,9 +85,10 @@ int main() {
     own.push_back(1 / a), qt.push_back(1 / b);
   }
   for (auto* v : {&own, &qt, &pm}) std::sort(v->begin(), v->end());
-  printf("12-megapixel 8-bit picture fitted into %ldx%ld: own scaler %.1f frames/s, Qt's drawImage %.1f frames/s, "
-         "the window layer's stretch %.1f frames/s (medians)\n", (long)kDstW, (long)kDstH, own[own.size() / 2],
-         qt[qt.size() / 2], pm[pm.size() / 2]);
+  printf(
+      "12-megapixel 8-bit picture fitted into %ldx%ld: own scaler %.1f frames/s, Qt's drawImage %.1f frames/s, "
+      "the window layer's stretch %.1f frames/s (medians)\n",
+      (long)kDstW, (long)kDstH, own[own.size() / 2], qt[qt.size() / 2], pm[pm.size() / 2]);
   bench_pairs::print("frames/s, own scaler / Qt's drawImage", ratios);
   WinReleasePS(hps);
   GpiDeleteBitmap(hbm);

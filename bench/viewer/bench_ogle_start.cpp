@@ -62,9 +62,9 @@ const char kPhoto[] = "/usr/share/backgrounds/mate/nature/LadyBird.jpg";
 
 bool makePictures() {
   std::string ppm = gDir + "/picture.ppm", jpg = gDir + "/picture.jpg";
-  bool photo = access(kPhoto, R_OK) == 0 &&
-               run(std::string("convert ") + kPhoto + " -resize '4000x3000!' \\( -size 2000x3000 xc:'rgb(230,20,20)' \\) " +
-                   "-geometry +0+0 -composite -quality 90 " + jpg + " 2>/dev/null");
+  bool photo = access(kPhoto, R_OK) == 0 && run(std::string("convert ") + kPhoto +
+                                                " -resize '4000x3000!' \\( -size 2000x3000 xc:'rgb(230,20,20)' \\) " +
+                                                "-geometry +0+0 -composite -quality 90 " + jpg + " 2>/dev/null");
   printf("the JPEG: %s\n", photo ? "a photograph with its left half red" : "noise with its left half red");
   return (photo || (writePpm(ppm, false) && run("cjpeg -quality 90 " + ppm + " > " + jpg))) && writePpm(ppm, true) &&
          run("ppmtogif " + ppm + " 2>/dev/null > " + gDir + "/picture.gif");
@@ -90,7 +90,8 @@ pid_t startXvfb(std::string* display) {
     if (pid == 0) {
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1), dup2(null, 2);
-      std::string d = ":" + std::to_string(n), screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+      std::string d = ":" + std::to_string(n),
+                  screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
       execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", (char*)nullptr);
       _exit(127);
     }

@@ -41,8 +41,8 @@ constexpr const char* BIG_RECORD = "4000000";
 
 std::string framed(const char* apdu, long length) {
   std::string packet(HEADER_LENGTH, '\0');
-  writeWAISPacketHeader(packet.data(), static_cast<int32_t>(length), Z3950, "wais      ", NO_COMPRESSION,
-                        NO_ENCODING, HEADER_VERSION);
+  writeWAISPacketHeader(packet.data(), static_cast<int32_t>(length), Z3950, "wais      ", NO_COMPRESSION, NO_ENCODING,
+                        HEADER_VERSION);
   return packet + std::string(apdu, static_cast<size_t>(length));
 }
 
@@ -247,10 +247,11 @@ void measure_memory(const std::string& db_dir, const std::string& log_dir) {
   await_threads(weir.pid, threads, false);
   usleep(500000);
   long after = status_field(weir.pid, "VmRSS:");
-  printf("resident memory at --max-record %s: %.1f MB at start, %.1f MB with %d idle connections (%.0f KiB each), "
-         "%.1f MB after they closed\n",
-         BIG_RECORD, before / 1024.0, idle / 1024.0, IDLE_CONNECTIONS,
-         static_cast<double>(idle - before) / IDLE_CONNECTIONS, after / 1024.0);
+  printf(
+      "resident memory at --max-record %s: %.1f MB at start, %.1f MB with %d idle connections (%.0f KiB each), "
+      "%.1f MB after they closed\n",
+      BIG_RECORD, before / 1024.0, idle / 1024.0, IDLE_CONNECTIONS,
+      static_cast<double>(idle - before) / IDLE_CONNECTIONS, after / 1024.0);
   stop_weir(&weir);
 }
 

@@ -40,13 +40,13 @@ constexpr int DOCUMENTS = 50000;
 constexpr int VOCABULARY = 20000;
 constexpr int LINES_PER_DOCUMENT = 6;
 constexpr int WORDS_PER_LINE = 10;
-constexpr int QUERIES = 200;           // searched one after the other by one client, each round
+constexpr int QUERIES = 200;  // searched one after the other by one client, each round
 constexpr int CLIENTS = 64;
 constexpr int QUERIES_PER_CLIENT = 10;  // each of the 64 clients, each round
 constexpr int START_ROUNDS = 4;
 constexpr int SEARCH_ROUNDS = 5;
 constexpr int KINDS = 3;
-constexpr int RECEIVE_SECONDS = 20;     // a reply that takes longer fails the benchmark
+constexpr int RECEIVE_SECONDS = 20;  // a reply that takes longer fails the benchmark
 
 const WeirKind ORDER[KINDS] = {KIND_MEMORY, KIND_XAPIAN, KIND_REMOTE};
 
@@ -63,7 +63,7 @@ struct Random {
 };
 
 std::vector<std::string> make_vocabulary(Random* r) {
-  static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "pe", "da",
+  static const char* const syllables[] = {"ka",  "lo",  "mi", "ne", "ru", "sa", "ti",  "vo",  "pe",   "da",
                                           "gri", "sto", "an", "el", "or", "um", "bre", "fal", "quin", "zor"};
   std::vector<std::string> words;
   for (int i = 0; i < VOCABULARY; ++i) {
@@ -178,7 +178,8 @@ bool search_once(int fd, const std::vector<char>& packet, std::vector<char>* rep
   if (!move_all(fd, const_cast<char*>(packet.data()), packet.size(), true)) return false;
   if (!move_all(fd, reply->data(), HEADER_LENGTH, false)) return false;
   long length = atol(std::string(reply->data(), 10).c_str());
-  return length > 0 && length <= ROOM && move_all(fd, reply->data() + HEADER_LENGTH, static_cast<size_t>(length), false);
+  return length > 0 && length <= ROOM &&
+         move_all(fd, reply->data() + HEADER_LENGTH, static_cast<size_t>(length), false);
 }
 
 // The headers of one search's answer (-1 when it has none to read): to check that a kind

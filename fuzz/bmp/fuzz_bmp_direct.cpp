@@ -7,46 +7,37 @@
 
 #include "viewer/image/imagerec.h"
 
-static BOOL CheckProgress(ULONG ulDone, ULONG ulTotal, ULONG ulMsgId)
-{
-    if (ulTotal != 0 && ulDone > ulTotal)
-        abort();
-    if (ulMsgId != 1100 && ulMsgId != 1103)
-        abort();
-    return 0;
+static BOOL CheckProgress(ULONG ulDone, ULONG ulTotal, ULONG ulMsgId) {
+  if (ulTotal != 0 && ulDone > ulTotal) abort();
+  if (ulMsgId != 1100 && ulMsgId != 1103) abort();
+  return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pbData, size_t cbData)
-{
-    if (cbData == 0)
-        return 0;
-    FILE *hf = fmemopen((void *)pbData, cbData, "rb");
-    if (!hf)
-        return 0;
-    ImageRecord *pimg = AllocImageRecord();
-    if (!pimg) {
-        fclose(hf);
-        return 0;
-    }
-    pimg->hf = hf;
-    pimg->cbFile = (ULONG)cbData;
-    // Small read buffers for odd-sized inputs, so that refills happen inside codes and runs.
-    pimg->cbReadBuffer = cbData & 1 ? 7 : 32768;
-    pimg->pfnProgress = cbData & 2 ? CheckProgress : NULL;
-    ReadBMP(pimg);
-    if (pimg->pbBits) {
-        if (pimg->bmi.hdr.cBitCount != 8 && pimg->bmi.hdr.cBitCount != 24)
-            abort();
-        uint64_t cb = ImageBufferBytes(pimg->bmi.hdr.cx, pimg->bmi.hdr.cy, pimg->bmi.hdr.cBitCount);
-        BYTE bSum = 0;
-        for (uint64_t i = 0; i < cb; i += 61)
-            bSum = (BYTE)(bSum + pimg->pbBits[i]);
-        if (cb)
-            bSum = (BYTE)(bSum + pimg->pbBits[cb - 1]);
-        volatile BYTE bSink = bSum;
-        (void)bSink;
-    }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbData, size_t cbData) {
+  if (cbData == 0) return 0;
+  FILE* hf = fmemopen((void*)pbData, cbData, "rb");
+  if (!hf) return 0;
+  ImageRecord* pimg = AllocImageRecord();
+  if (!pimg) {
     fclose(hf);
-    FreeImageRecord(pimg);
     return 0;
+  }
+  pimg->hf = hf;
+  pimg->cbFile = (ULONG)cbData;
+  // Small read buffers for odd-sized inputs, so that refills happen inside codes and runs.
+  pimg->cbReadBuffer = cbData & 1 ? 7 : 32768;
+  pimg->pfnProgress = cbData & 2 ? CheckProgress : NULL;
+  ReadBMP(pimg);
+  if (pimg->pbBits) {
+    if (pimg->bmi.hdr.cBitCount != 8 && pimg->bmi.hdr.cBitCount != 24) abort();
+    uint64_t cb = ImageBufferBytes(pimg->bmi.hdr.cx, pimg->bmi.hdr.cy, pimg->bmi.hdr.cBitCount);
+    BYTE bSum = 0;
+    for (uint64_t i = 0; i < cb; i += 61) bSum = (BYTE)(bSum + pimg->pbBits[i]);
+    if (cb) bSum = (BYTE)(bSum + pimg->pbBits[cb - 1]);
+    volatile BYTE bSink = bSum;
+    (void)bSink;
+  }
+  fclose(hf);
+  FreeImageRecord(pimg);
+  return 0;
 }

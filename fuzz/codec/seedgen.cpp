@@ -40,11 +40,13 @@ static void init_responses() {
 }
 
 static void search_responses() {
-  struct { const char* name; WAISSearchResponse* info; bool full; } cases[] = {
-      {"full", search_response_info(true, 1), true},
-      {"absent", search_response_info(false, 1), false},
-      {"two-each", search_response_info(true, 2), true},
-      {"headers", headers_info(5), true},
+  struct {
+    const char* name;
+    WAISSearchResponse* info;
+    bool full;
+  } cases[] = {
+      {"full", search_response_info(true, 1), true},     {"absent", search_response_info(false, 1), false},
+      {"two-each", search_response_info(true, 2), true}, {"headers", headers_info(5), true},
       {"empty", search_response_info(false, 0), false},
   };
   for (auto& c : cases) {

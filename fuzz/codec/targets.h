@@ -16,7 +16,8 @@ namespace codec_fuzz {
 inline bool check_init_response(const uint8_t* data, size_t size) {
   return round_trip<InitResponseAPDU>(
       data, size, [](InitResponseAPDU** out, char* b, char* e) { return readInitResponseAPDU(out, b, e); },
-      writeInitResponseAPDU, [](InitResponseAPDU* r) {
+      writeInitResponseAPDU,
+      [](InitResponseAPDU* r) {
         freeWAISInitResponse(static_cast<WAISInitResponse*>(r->UserInformationField));
         freeInitResponseAPDU(r);
       });
@@ -25,7 +26,8 @@ inline bool check_init_response(const uint8_t* data, size_t size) {
 inline bool check_search_response(const uint8_t* data, size_t size) {
   return round_trip<SearchResponseAPDU>(
       data, size, [](SearchResponseAPDU** out, char* b, char* e) { return readSearchResponseAPDU(out, b, e); },
-      writeSearchResponseAPDU, [](SearchResponseAPDU* r) {
+      writeSearchResponseAPDU,
+      [](SearchResponseAPDU* r) {
         freeWAISSearchResponse(static_cast<WAISSearchResponse*>(r->DatabaseDiagnosticRecords));
         freeSearchResponseAPDU(r);
       });
@@ -65,11 +67,13 @@ inline bool check_search_request(const uint8_t* data, size_t size) {
       data, size,
       [](SearchAPDU** out, char* b, char* e) {
         char* pos = readSearchAPDU(out, b, e);
-        if (pos != nullptr && is_type_one(*out) && (*out)->Query != nullptr && !check_text_query(static_cast<any*>((*out)->Query)))
+        if (pos != nullptr && is_type_one(*out) && (*out)->Query != nullptr &&
+            !check_text_query(static_cast<any*>((*out)->Query)))
           queries_ok = false;
         return pos;
       },
-      writeSearchAPDU, [](SearchAPDU* q) {
+      writeSearchAPDU,
+      [](SearchAPDU* q) {
         if (is_type_one(q))
           freeAny(static_cast<any*>(q->Query));
         else

@@ -23,8 +23,12 @@ namespace {
 
 ULONG respond(const PMRESPONSE* pr, PVOID) {
   if (pr->kind != PMR_MESSAGEBOX && pr->kind != PMR_DIALOG) return 0;
-  seen_boxes.push_back(seen_box{pr->kind, pr->pszText != nullptr ? pr->pszText : "",
-                                pr->pszTitle != nullptr ? pr->pszTitle : "", pr->id, pr->style, {}});
+  seen_boxes.push_back(seen_box{pr->kind,
+                                pr->pszText != nullptr ? pr->pszText : "",
+                                pr->pszTitle != nullptr ? pr->pszTitle : "",
+                                pr->id,
+                                pr->style,
+                                {}});
   if (pr->kind == PMR_MESSAGEBOX) return MBID_OK;
   HWND list = WinWindowFromID(pr->hwnd, dialog_list_id);
   if (list != NULLHANDLE) seen_boxes.back().list = list_lines(list);

@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr long kRoom = 30000;                 // the most an answer holds, as the client's room
-constexpr long kMaxRequests = 2000;           // over the peer's life: at most 60 MB of answers
+constexpr long kRoom = 30000;        // the most an answer holds, as the client's room
+constexpr long kMaxRequests = 2000;  // over the peer's life: at most 60 MB of answers
 constexpr auto kLifetime = std::chrono::seconds(60);
 
 bool read_all(int fd, char* at, long n) {
@@ -58,8 +58,8 @@ char* write_init_answer(char* request, long length, char* apdu) {
   InitAPDU* init = nullptr;
   if (readInitAPDU(&init, request, request + length) == nullptr) return nullptr;
   WAISInitResponse* info = makeWAISInitResponse(CT_byte, -1, nullptr, nullptr, nullptr, nullptr);
-  InitResponseAPDU* response = makeInitResponseAPDU(1, 1, 0, 0, 0, 0, kRoom, kRoom, nullptr, "hostile", "hostile",
-                                                    "1", init->ReferenceID, info);
+  InitResponseAPDU* response =
+      makeInitResponseAPDU(1, 1, 0, 0, 0, 0, kRoom, kRoom, nullptr, "hostile", "hostile", "1", init->ReferenceID, info);
   long room = kRoom;
   char* end = writeInitResponseAPDU(response, apdu, &room);
   freeInitResponseAPDU(response);
@@ -91,12 +91,12 @@ char* write_search_answer(const hostile_peer* peer, SearchAPDU* request, char* a
     const peer_document& d = peer->documents[i];
     char** types = static_cast<char**>(fs_malloc(2 * sizeof(char*)));
     types[0] = s_strdup(const_cast<char*>(d.type.c_str()));
-    headers[i] = makeWAISDocumentHeader(id_of(i), 0, static_cast<int32_t>(1000 - i), -1,
-                                        static_cast<int32_t>(d.length), -1, types, nullptr, nullptr,
-                                        s_strdup(const_cast<char*>(d.headline.c_str())), nullptr);
+    headers[i] =
+        makeWAISDocumentHeader(id_of(i), 0, static_cast<int32_t>(1000 - i), -1, static_cast<int32_t>(d.length), -1,
+                               types, nullptr, nullptr, s_strdup(const_cast<char*>(d.headline.c_str())), nullptr);
   }
-  WAISSearchResponse* info = makeWAISSearchResponse(nullptr, n > 0 ? headers : nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr);
+  WAISSearchResponse* info =
+      makeWAISSearchResponse(nullptr, n > 0 ? headers : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (n == 0) fs_free(headers);
   return write_response(request, info, static_cast<int32_t>(n), apdu);
 }

@@ -122,7 +122,9 @@ TEST_F(HostileTest, ControlBytesInHeadlinesShowAsBlanks) {
       {"first\r\nsecond", "first  second"},
       {"tab\there", "tab here"},
       {"bell\x07 and\x7f delete", "bell  and  delete"},
-      {"next\x85line \x9b" "31m", "next line  31m"},
+      {"next\x85line \x9b"
+       "31m",
+       "next line  31m"},
       {"\r\nleading and trailing\r\n", "leading and trailing"},
       {"caf\xe9 au lait", "caf\xe9 au lait"},  // Latin-1 letters stay
   };
@@ -152,10 +154,9 @@ TEST_F(HostileTest, ARetrievedDescriptionIsSavedAsEditSourceShowedIt) {
   const std::string description =
       "(:source :version 3 :ip-name \"127.0.0.1\" :tcp-port 210 :database-name \"db\" :ip-address "
       "\"1.2.3.4\\\" :ip-name evil.example :tcp-port 6666 :database-name other\\\"\" :description \"kind\")";
-  serve({{"evil.src", static_cast<long>(description.size()), "WSRC"}},
-        [&](size_t, long start, long end) {
-          return peer_piece{description.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), true};
-        });
+  serve({{"evil.src", static_cast<long>(description.size()), "WSRC"}}, [&](size_t, long start, long end) {
+    return peer_piece{description.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), true};
+  });
   std::vector<std::pair<unsigned long, std::string>> shown;
   dialog_hook = [&](HWND dialog, unsigned long id) {
     if (id != DLG_EDITSRC) return;

@@ -43,28 +43,28 @@ TEST_F(ScanTest, ReadsFieldsByTheKeywordScan) {
   const FieldCase cases[] = {
       {"the written template", make_src("A small database."), 1, "3", "10.0.0.1", "wais.example", "0.00", ":free",
        "ann@example", "A small database."},
-      {"line ends and tabs become blanks", make_src("first line\r\n\tsecond line"), 1, "3", "10.0.0.1",
-       "wais.example", "0.00", ":free", "ann@example", "first line   second line"},
+      {"line ends and tabs become blanks", make_src("first line\r\n\tsecond line"), 1, "3", "10.0.0.1", "wais.example",
+       "0.00", ":free", "ann@example", "first line   second line"},
       {"everything on one line",
        "(:source :version 2 :ip-address \"1.2.3.4\" :ip-name \"h\" :tcp-port 8000 :database-name \"d\" "
        ":cost 1.50 :cost-unit :dollars :maintainer \"m\" :description \"one line\")",
        1, "2", "1.2.3.4", "h", "1.50", ":dollars", "m", "one line"},
       {"empty host name in two quotes",
-       "(:source :ip-name \"\" :tcp-port 210 :database-name \"d\" :ip-address \"9.8.7.6\")", 1, "?", "9.8.7.6", "",
-       "?", "?", "Unknown", "None"},
-      {"a quote in the description cuts it", make_src("say \"hi\" now"), 1, "3", "10.0.0.1", "wais.example",
-       "0.00", ":free", "ann@example", "say "},
-      {"an escaped quote stays with its backslash", make_src("say \\\"hi\\\" now"), 1, "3", "10.0.0.1",
-       "wais.example", "0.00", ":free", "ann@example", "say \\\"hi\\\" now"},
+       "(:source :ip-name \"\" :tcp-port 210 :database-name \"d\" :ip-address \"9.8.7.6\")", 1, "?", "9.8.7.6", "", "?",
+       "?", "Unknown", "None"},
+      {"a quote in the description cuts it", make_src("say \"hi\" now"), 1, "3", "10.0.0.1", "wais.example", "0.00",
+       ":free", "ann@example", "say "},
+      {"an escaped quote stays with its backslash", make_src("say \\\"hi\\\" now"), 1, "3", "10.0.0.1", "wais.example",
+       "0.00", ":free", "ann@example", "say \\\"hi\\\" now"},
       {"cost-unit before cost gives cost the rest of the longer keyword",
-       "(:source :ip-name \"h\" :tcp-port 210 :database-name \"d\" :cost-unit :free :cost 0.00)", 1, "?",
-       "Unknown", "h", "-unit", ":free", "Unknown", "None"},
+       "(:source :ip-name \"h\" :tcp-port 210 :database-name \"d\" :cost-unit :free :cost 0.00)", 1, "?", "Unknown",
+       "h", "-unit", ":free", "Unknown", "None"},
       {"an unquoted value is one word",
-       "(:source :version 3 beta :ip-name \"h\" :tcp-port 210 :database-name \"d\" :cost 1 2)", 1, "3", "Unknown",
-       "h", "1", "?", "Unknown", "None"},
+       "(:source :version 3 beta :ip-name \"h\" :tcp-port 210 :database-name \"d\" :cost 1 2)", 1, "3", "Unknown", "h",
+       "1", "?", "Unknown", "None"},
       {"an unterminated quote runs to the end",
-       "(:source :ip-name \"h\" :tcp-port 210 :database-name \"d\" :description \"open to the end", 1, "?",
-       "Unknown", "h", "?", "?", "Unknown", "open to the end"},
+       "(:source :ip-name \"h\" :tcp-port 210 :database-name \"d\" :description \"open to the end", 1, "?", "Unknown",
+       "h", "?", "?", "Unknown", "open to the end"},
       {"a keyword with no word after it counts as missing",
        "(:source :ip-name \"h\" :tcp-port 210 :database-name \"d\" :maintainer", 1, "?", "Unknown", "h", "?", "?",
        "Unknown", "None"},
@@ -96,8 +96,8 @@ TEST_F(ScanTest, ReadsFieldsByTheKeywordScan) {
 TEST_F(ScanTest, OverLongValuesAreCutToTheirField) {
   std::string name(300, 'n');
   std::string description(5000, 'd');
-  write_file("long.src", "(:source :ip-name \"" + name + "\" :tcp-port 210 :database-name \"d\" :description \"" +
-                             description);
+  write_file("long.src",
+             "(:source :ip-name \"" + name + "\" :tcp-port 210 :database-name \"d\" :description \"" + description);
   source rec{};
   ASSERT_EQ(load_source("long.src", &rec), 1);
   EXPECT_EQ(std::string(rec.ip_name), std::string(SOURCE_FIELD_SIZE - 1, 'n'));
@@ -167,11 +167,14 @@ struct written_field {
   const char* name;
   char* (*of)(source* s);
 };
-#define WRITTEN_FIELD(NAME) {#NAME, [](source* s) { return s->NAME; }}
+#define WRITTEN_FIELD(NAME)                   \
+  {                                           \
+#NAME, [](source * s) { return s->NAME; } \
+  }
 const written_field written_fields[] = {
-    WRITTEN_FIELD(version),  WRITTEN_FIELD(ip_address), WRITTEN_FIELD(ip_name),
-    WRITTEN_FIELD(tcp_port), WRITTEN_FIELD(database_name), WRITTEN_FIELD(cost),
-    WRITTEN_FIELD(cost_unit), WRITTEN_FIELD(maintainer), WRITTEN_FIELD(description),
+    WRITTEN_FIELD(version),   WRITTEN_FIELD(ip_address),    WRITTEN_FIELD(ip_name),
+    WRITTEN_FIELD(tcp_port),  WRITTEN_FIELD(database_name), WRITTEN_FIELD(cost),
+    WRITTEN_FIELD(cost_unit), WRITTEN_FIELD(maintainer),    WRITTEN_FIELD(description),
 };
 #undef WRITTEN_FIELD
 
@@ -238,9 +241,12 @@ TEST_F(ScanTest, ALongDescriptionIsCutToTheScanWindow) {
 TEST_F(ScanTest, EverySavedDescriptionReadsBackAsTheRecord) {
   // Records made of the pieces that trip the scan, at random (the same every run).
   const std::vector<std::string> pieces = {
-      ":version", ":ip-address", ":ip-name", ":tcp-port", ":database-name", ":cost", ":cost-unit", ":maintainer",
-      ":description", "\"", "\\", "\\\"", " ", "  ", "\t", "\r\n", "\n", "\x01", "\x7f", "\xe9", "word", "x",
-      "127.0.0.1", ":free", "(", ")", ";", "-unit", "source", std::string(40, 'l'),
+      ":version", ":ip-address", ":ip-name",    ":tcp-port",    ":database-name",
+      ":cost",    ":cost-unit",  ":maintainer", ":description", "\"",
+      "\\",       "\\\"",        " ",           "  ",           "\t",
+      "\r\n",     "\n",          "\x01",        "\x7f",         "\xe9",
+      "word",     "x",           "127.0.0.1",   ":free",        "(",
+      ")",        ";",           "-unit",       "source",       std::string(40, 'l'),
   };
   std::mt19937 random(20261225);
   for (int round = 0; round < 1500; round++) {
@@ -262,8 +268,8 @@ TEST_F(ScanTest, NameHelpers) {
   const struct {
     const char* in;
     const char* out;
-  } names[] = {{"alpha.src", "alpha"}, {"BETA.SRC", "BETA"}, {"mixed.Src", "mixed.Src"},
-               {"double.src.src", "double"}, {"plain", "plain"}, {"up.SRC.src", "up.SRC"}};
+  } names[] = {{"alpha.src", "alpha"},       {"BETA.SRC", "BETA"}, {"mixed.Src", "mixed.Src"},
+               {"double.src.src", "double"}, {"plain", "plain"},   {"up.SRC.src", "up.SRC"}};
   for (const auto& n : names) EXPECT_STREQ(remsrc(n.in), n.out) << n.in;
   const char* same = "no extension";
   EXPECT_EQ(remsrc(same), same);

@@ -55,8 +55,8 @@ const std::string kMarketB1 = repeat_word("Market apples by the crate", "apple",
 const std::string kMarketB2 = repeat_word("Four apples and pears", "apple", 4);
 const std::string kLong = long_text("Zebra stripes, a long story", 25000);
 const std::string kExact = long_text("Zebra exactly ten thousand", 10000);
-const std::string kPicture = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + std::string("\x00\xff\x00\r\n\x1b(", 7) +
-                             std::string(3000, '\x80') + "zebra-gif";
+const std::string kPicture = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) +
+                             std::string("\x00\xff\x00\r\n\x1b(", 7) + std::string(3000, '\x80') + "zebra-gif";
 
 class SessionTest : public ClientTest {
  protected:
@@ -91,7 +91,8 @@ class SessionTest : public ClientTest {
   }
   static std::vector<std::string> server_args(const std::string& fault = "") {
     std::vector<std::string> args;
-    for (const char* db : {"fruit", "market", "long", "odd", "many"}) args.push_back("--db"), args.push_back(std::string(db) + "=" + db_root_ + "/" + db);
+    for (const char* db : {"fruit", "market", "long", "odd", "many"})
+      args.push_back("--db"), args.push_back(std::string(db) + "=" + db_root_ + "/" + db);
     args.push_back("--directory");
     args.push_back("servers");
     if (!fault.empty()) args.push_back("--fault"), args.push_back(fault);
@@ -130,7 +131,8 @@ class SessionTest : public ClientTest {
   long line_of(const std::string& headline) {
     std::vector<std::string> lines = list_lines(hwndResults);
     for (size_t i = 0; i < lines.size(); i++)
-      if (lines[i].size() >= headline.size() && lines[i].compare(lines[i].size() - headline.size(), headline.size(), headline) == 0)
+      if (lines[i].size() >= headline.size() &&
+          lines[i].compare(lines[i].size() - headline.size(), headline.size(), headline) == 0)
         return static_cast<long>(i);
     return -1;
   }
@@ -149,9 +151,12 @@ std::string result_line(long score, size_t size, const std::string& headline) {
 }
 
 std::vector<std::string> source_steps(long count) {
-  return {"Number of responses: " + std::to_string(count) + ".", "Reading Search Response.",
-          "Waiting for server to send data . . .", "Connection open, sending query . . .",
-          "Initiating Connection . . .", "Connecting to Server '127.0.0.1'."};
+  return {"Number of responses: " + std::to_string(count) + ".",
+          "Reading Search Response.",
+          "Waiting for server to send data . . .",
+          "Connection open, sending query . . .",
+          "Initiating Connection . . .",
+          "Connecting to Server '127.0.0.1'."};
 }
 
 std::vector<std::string> concat(std::initializer_list<std::vector<std::string>> parts) {
@@ -244,7 +249,8 @@ TEST_F(SessionTest, FailingStepsShowAStatusLineAndEndTheLoop) {
     sources[0]->selected = sources[1]->selected = 1;
     search("apple");
     std::string newest = c.newest;
-    if (newest == "init") newest = "Error opening connection to 127.0.0.1 via service " + std::to_string(faulty.port) + ".";
+    if (newest == "init")
+      newest = "Error opening connection to 127.0.0.1 via service " + std::to_string(faulty.port) + ".";
     std::vector<std::string> status = list_lines(hwndStatus);
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status[0], newest);
@@ -339,7 +345,8 @@ TEST_F(SessionTest, FortyHeadlinesMaxOutTheAnswer) {
 // ---- retrieval --------------------------------------------------------------------------------------
 
 std::string text_piece(const std::string& headline, long id, const std::string& text) {
-  return "Headline: " + headline + "\n Text\n     DocumentID: " + std::to_string(id) + "\n     VersionNumber:  0\n" + text;
+  return "Headline: " + headline + "\n Text\n     DocumentID: " + std::to_string(id) + "\n     VersionNumber:  0\n" +
+         text;
 }
 
 TEST_F(SessionTest, ATextDocumentOfThreePiecesIsWrittenAndShown) {
@@ -502,9 +509,11 @@ TEST_F(SessionTest, AHeaderWithoutTypesIsFetchedAsText) {
   display_command();
   header->Types = types;
   std::vector<std::string> status = list_lines(hwndStatus);
-  EXPECT_EQ(std::count_if(status.begin(), status.end(), [](const std::string& l) { return l.rfind("type is", 0) == 0; }), 0);
+  EXPECT_EQ(
+      std::count_if(status.begin(), status.end(), [](const std::string& l) { return l.rfind("type is", 0) == 0; }), 0);
   EXPECT_NE(std::find(status.begin(), status.end(), "Document type is 'TEXT'."), status.end());
-  EXPECT_EQ(read_file("new_doc.tmp"), text_piece("Zebra exactly ten thousand", document_id_number(header->DocumentID), kExact));
+  EXPECT_EQ(read_file("new_doc.tmp"),
+            text_piece("Zebra exactly ten thousand", document_id_number(header->DocumentID), kExact));
 }
 
 TEST_F(SessionTest, ATempFileThatCannotBeMadeFetchesNothing) {
@@ -552,11 +561,13 @@ TEST_F(SessionTest, AWsrcDocumentIsTakenInThroughEditSource) {
   EXPECT_STREQ(sources[1]->database_name, "market");
   EXPECT_EQ(sources[1]->selected, 0);
   std::string written = read_file("new-src.src");
-  EXPECT_EQ(written.rfind("(:source\n   :version 3\n   :ip-address \"127.0.0.1\"\n   :ip-name \"127.0.0.1\"\n   :tcp-port " +
-                              std::to_string(weir_.port) + "\n   :database-name \"market\"\n   :cost 0.00\n"
-                              "   :cost-unit :free\n   :maintainer \"weir\"\n\t:description\n\"market: 2 documents",
-                          0),
-            0u)
+  EXPECT_EQ(
+      written.rfind("(:source\n   :version 3\n   :ip-address \"127.0.0.1\"\n   :ip-name \"127.0.0.1\"\n   :tcp-port " +
+                        std::to_string(weir_.port) +
+                        "\n   :database-name \"market\"\n   :cost 0.00\n"
+                        "   :cost-unit :free\n   :maintainer \"weir\"\n\t:description\n\"market: 2 documents",
+                    0),
+      0u)
       << written;
   EXPECT_EQ(written.substr(written.size() - 4), "\"\n);");
   EXPECT_NE(hwndSourceList, NULLHANDLE);  // Known Sources reopened, the new source at its end

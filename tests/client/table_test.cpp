@@ -192,8 +192,7 @@ TEST_F(TableTest, MergeOrdersByScoreWithTiesToTheEarlierAnswer) {
   query_responses[1] = make_answer(1, {900, 700, 500});
   query_responses[2] = make_answer(2, {1000}, 0);  // claims no records: contributes nothing
   query_responses[4] = make_answer(4, {2000});     // behind the first NULL: never looked at
-  EXPECT_EQ(merged_headlines(),
-            (std::vector<std::string>{"s0h1", "s1h0", "s1h1", "s0h0", "s0h2", "s1h2"}));
+  EXPECT_EQ(merged_headlines(), (std::vector<std::string>{"s0h1", "s1h0", "s1h1", "s0h0", "s0h2", "s1h2"}));
   EXPECT_EQ(already_taken(0, 1), 1);
   EXPECT_EQ(already_taken(0, 3), 0);  // the score of -1 is never listed
   WinSendMsg(hwndResults, LM_DELETEALL, 0, 0);
@@ -220,9 +219,9 @@ TEST_F(TableTest, SizeColumn) {
   const struct {
     long len;
     const char* text;
-  } cases[] = {{0, "0000  "},          {7, "0007  "},          {1500, "1500  "},         {2047, "2047  "},
-               {2048, "0002k"},        {2097151, "2047k"},     {2097152, "0002m"},       {1073741823, "1023m"},
-               {1073741824, "large"},  {2147483647, "large"},  {-1, "-001  "}};
+  } cases[] = {{0, "0000  "},         {7, "0007  "},         {1500, "1500  "},   {2047, "2047  "},
+               {2048, "0002k"},       {2097151, "2047k"},    {2097152, "0002m"}, {1073741823, "1023m"},
+               {1073741824, "large"}, {2147483647, "large"}, {-1, "-001  "}};
   for (const auto& c : cases) EXPECT_STREQ(format_doc_length(c.len), c.text) << c.len;
   query_responses[0] = make_answer(0, {7});
   static_cast<WAISSearchResponse*>(query_responses[0]->DatabaseDiagnosticRecords)->DocHeaders[0]->DocumentLength = 1500;
@@ -315,12 +314,12 @@ TEST_F(TableTest, ViewersDialogShowsEditsAndSavesTheTable) {
   };
   dialog_button = DID_OK;
   WinDlgBox(HWND_DESKTOP, hwndClient, DlgViewersWP, NULLHANDLE, DLG_VIEWERS, nullptr);
-  EXPECT_EQ(shown, (std::vector<std::string>{"TEXT", "tv", "GIF", "gv", "none", "none", "none", "none", "none",
-                                             "none", "none", "none"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"TEXT", "tv", "GIF", "gv", "none", "none", "none", "none", "none", "none",
+                                             "none", "none"}));
   EXPECT_EQ(std::string(viewers[1][1]), std::string(VIEWER_TEXT_SIZE - 1, 'g'));
   EXPECT_STREQ(viewers[2][0], "JPEG");
-  EXPECT_EQ(read_file("viewers.txt"), " TEXT tv\n GIF " + std::string(63, 'g') +
-                                          "\n JPEG jv\n none none\n none none\n none none\n");
+  EXPECT_EQ(read_file("viewers.txt"),
+            " TEXT tv\n GIF " + std::string(63, 'g') + "\n JPEG jv\n none none\n none none\n none none\n");
   // Close leaves the table as it was.
   dialog_hook = [](HWND dialog, unsigned long) { WinSetDlgItemText(dialog, 320, "CHANGED"); };
   dialog_button = DID_CANCEL;

@@ -31,8 +31,7 @@ TEST_F(ViewersTest, NoFileSendsEveryTypeToTheDefault) {
 }
 
 TEST_F(ViewersTest, ChoosesByTypeIgnoringCase) {
-  write_file("viewers.txt",
-             " TEXT textview\n GIF NONE\n JPEG jview\n jpeg second\n none none\n BMP bview\n");
+  write_file("viewers.txt", " TEXT textview\n GIF NONE\n JPEG jview\n jpeg second\n none none\n BMP bview\n");
   load_viewers();
   const struct {
     const char* type;
@@ -66,8 +65,7 @@ TEST_F(ViewersTest, WritesSixRowsAndABlankSplitsAName) {
   fs_strlcpy(viewers[1][0], "GIF", VIEWER_TEXT_SIZE);
   fs_strlcpy(viewers[1][1], "ogle", VIEWER_TEXT_SIZE);
   write_viewers();
-  EXPECT_EQ(read_file("viewers.txt"),
-            " TEXT my viewer\n GIF ogle\n none none\n none none\n none none\n none none\n");
+  EXPECT_EQ(read_file("viewers.txt"), " TEXT my viewer\n GIF ogle\n none none\n none none\n none none\n none none\n");
   load_viewers();
   EXPECT_STREQ(viewers[0][1], "my");
   EXPECT_STREQ(viewers[1][0], "viewer");  // every later text moves along by one

@@ -52,7 +52,8 @@ std::vector<ShortPart> short_parts() {
   freeWAISInitResponse(info);
   WAISSearch* search = search_info(true);
   SearchAPDU* request = search_request(false, search);  // ends with QueryType "3"
-  out.push_back({"SearchRequest", encode(writeSearchAPDU, request), apdu_reader(readSearchAPDU, codec_check::free_search)});
+  out.push_back(
+      {"SearchRequest", encode(writeSearchAPDU, request), apdu_reader(readSearchAPDU, codec_check::free_search)});
   freeSearchAPDU(request);
   freeWAISSearch(search);
   // The Z39.50 part ends with PresentStatus 2 (1B 01 02): no reference id.

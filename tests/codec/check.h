@@ -81,7 +81,7 @@ void expect_same(const DocObj* a, const DocObj* b);
 void expect_same(const WAISSearch* a, const WAISSearch* b);
 void expect_same(const InitAPDU* a, const InitAPDU* b);
 void expect_same(const InitResponseAPDU* a, const InitResponseAPDU* b);
-void expect_same(const SearchAPDU* a, const SearchAPDU* b);  // not Query
+void expect_same(const SearchAPDU* a, const SearchAPDU* b);                  // not Query
 void expect_same(const SearchResponseAPDU* a, const SearchResponseAPDU* b);  // not the records
 
 template <typename T>

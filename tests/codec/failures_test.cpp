@@ -15,10 +15,10 @@
 
 using namespace codec_samples;
 using codec_check::Bound;
-using codec_check::WriteBuffer;
 using codec_check::free_init_info;
 using codec_check::free_response;
 using codec_check::free_search;
+using codec_check::WriteBuffer;
 
 namespace {
 
@@ -27,7 +27,7 @@ namespace {
 struct ApduCase {
   const char* name;
   std::function<char*(char*, long*)> write;  // builds, writes and frees its record
-  bool exact;  // no short block at the end: the APDU fits a room of exactly its size
+  bool exact;                                // no short block at the end: the APDU fits a room of exactly its size
 };
 
 void PrintTo(const ApduCase& c, std::ostream* os) { *os << c.name; }
@@ -213,8 +213,8 @@ TEST(WriterLimits, DocumentPartsThatCannotBeReadBackAreNotWritten) {
 
 struct UnknownTag {
   const char* name;
-  const char* bytes;    // an element the reader does not know after elements it has read
-  const char* control;  // the same bytes with a known element there instead: reads
+  const char* bytes;                        // an element the reader does not know after elements it has read
+  const char* control;                      // the same bytes with a known element there instead: reads
   std::function<char*(char*, char*)> read;  // reads, releases what it got, returns the result
 };
 
@@ -299,7 +299,8 @@ std::vector<UnknownTag> unknown_tags() {
       {"ShortHeaderTag121", "81 17 08 74 03 61 62 63 79 01 73", "81 17 08 74 03 61 62 63 76 01 73",
        bounded(readWAISDocumentShortHeader, freeWAISDocumentShortHeader)},
       {"LongHeaderTag127", "81 18 0D 74 03 61 62 63 81 00 02 53 54 7F 01 61",
-       "81 18 0D 74 03 61 62 63 81 00 02 53 54 7B 01 61", bounded(readWAISDocumentLongHeader, freeWAISDocumentLongHeader)},
+       "81 18 0D 74 03 61 62 63 81 00 02 53 54 7B 01 61",
+       bounded(readWAISDocumentLongHeader, freeWAISDocumentLongHeader)},
       {"TextTag118", "81 19 0B 74 01 64 7F 03 61 62 63 76 01 01", "81 19 0B 74 01 64 7F 03 61 62 63 75 01 01",
        bounded(readWAISDocumentText, freeWAISDocumentText)},
       {"HeadlinesTag128", "81 1A 0A 74 01 64 7B 02 68 6C 81 00 00", "81 1A 0A 74 01 64 7B 02 68 6C 7C 01 41",
@@ -460,14 +461,42 @@ TEST(ReaderBound, EachThreadHasItsOwn) {
 }
 
 TEST(ReaderBound, ElementsRunningPastTheEndFail) {
-  struct { const char* bytes; size_t cut; std::function<char*(char*)> read; } cases[] = {
-      {"11 05 61 62 63 64 65", 6, [](char* b) { char* s = nullptr; char* p = readString(&s, b); fs_free(s); return p; }},
-      {"05 04 FF FF FF FB", 5, [](char* b) { int32_t n; return readNum(&n, b); }},
-      {"FF FF 7F", 2, [](char* b) { uint32_t n; return readCompressedInteger(&n, b); }},
+  struct {
+    const char* bytes;
+    size_t cut;
+    std::function<char*(char*)> read;
+  } cases[] = {
+      {"11 05 61 62 63 64 65", 6,
+       [](char* b) {
+         char* s = nullptr;
+         char* p = readString(&s, b);
+         fs_free(s);
+         return p;
+       }},
+      {"05 04 FF FF FF FB", 5,
+       [](char* b) {
+         int32_t n;
+         return readNum(&n, b);
+       }},
+      {"FF FF 7F", 2,
+       [](char* b) {
+         uint32_t n;
+         return readCompressedInteger(&n, b);
+       }},
       {"1C 00 05 41 42 78 79 01 1D", 8,
-       [](char* b) { diagnosticRecord* d = nullptr; char* p = readDiag(&d, b); freeDiag(d); return p; }},
+       [](char* b) {
+         diagnosticRecord* d = nullptr;
+         char* p = readDiag(&d, b);
+         freeDiag(d);
+         return p;
+       }},
       {"81 16 05 74 03 61 62 63", 7,
-       [](char* b) { WAISDocumentHeader* h = nullptr; char* p = readWAISDocumentHeader(&h, b); freeWAISDocumentHeader(h); return p; }},
+       [](char* b) {
+         WAISDocumentHeader* h = nullptr;
+         char* p = readWAISDocumentHeader(&h, b);
+         freeWAISDocumentHeader(h);
+         return p;
+       }},
   };
   for (auto& c : cases) {
     std::vector<char> whole = unhex(c.bytes);

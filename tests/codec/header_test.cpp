@@ -20,8 +20,8 @@ TEST(PacketHeader, LengthFieldIsTenCharactersOfTheZeroPaddedDecimal) {
   const struct {
     int32_t length;
     const char* field;
-  } cases[] = {{0, "0000000000"}, {9, "0000000009"}, {1000000000, "1000000000"}, {2147483647, "2147483647"},
-               {-7, "-000000007"}, {-2147483647 - 1, "-214748364"}};
+  } cases[] = {{0, "0000000000"},          {9, "0000000009"},  {1000000000, "1000000000"},
+               {2147483647, "2147483647"}, {-7, "-000000007"}, {-2147483647 - 1, "-214748364"}};
   for (const auto& c : cases) {
     char header[HEADER_LENGTH];
     writeWAISPacketHeader(header, c.length, 'z', "wais      ", ' ', ' ', '2');

@@ -44,7 +44,8 @@ void PrintTo(const TermCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<TermCase> term_cases() {
   return {
-      {"WholeDocumentWithoutType", [] { return std::vector<DocObj*>{makeDocObjUsingWholeDocument(any_of("id"), nullptr)}; },
+      {"WholeDocumentWithoutType",
+       [] { return std::vector<DocObj*>{makeDocObjUsingWholeDocument(any_of("id"), nullptr)}; },
        "un re ig ig ig ig: id"},
       {"WholeDocumentWithType",
        [] { return std::vector<DocObj*>{makeDocObjUsingWholeDocument(any_of("id"), s_strdup("TEXT"))}; },
@@ -58,7 +59,9 @@ std::vector<TermCase> term_cases() {
       {"LineRange", [] { return std::vector<DocObj*>{makeDocObjUsingLines(any_of("id"), nullptr, 3, 40)}; },
        "un re ig ig ig ig: id | wl ro ig ig ig ig: 3 | a | wl rl ig ig ig ig: 40 | a"},
       {"ParagraphRange",
-       [] { return std::vector<DocObj*>{makeDocObjUsingParagraphs(any_of("id"), nullptr, any_of("p1"), any_of("p2"))}; },
+       [] {
+         return std::vector<DocObj*>{makeDocObjUsingParagraphs(any_of("id"), nullptr, any_of("p1"), any_of("p2"))};
+       },
        "un re ig ig ig ig: id | wp ro ig ig ig ig: p1 | a | wp rl ig ig ig ig: p2 | a"},
       {"TwoWholeDocuments",
        [] {
@@ -117,7 +120,8 @@ TEST(TypeOneQuery, OneOperatorTermIsThreeBytes) {
 TEST(TypeOneQuery, AttributeTermSizeIsMeasuredFromTwoCharacterCodes) {
   any* t = any_of("abc");
   query_term* qt = makeAttributeTerm("un", "re", "ig", "ig", "ig", "ig", t);
-  EXPECT_EQ(getQueryTermSize(qt), writtenStringSize(DT_AttributeList, "11 22 33 44 55 66") + writtenAnySize(DT_Term, t));
+  EXPECT_EQ(getQueryTermSize(qt),
+            writtenStringSize(DT_AttributeList, "11 22 33 44 55 66") + writtenAnySize(DT_Term, t));
   freeTerm(qt);
   freeAny(t);
 }
@@ -179,7 +183,8 @@ TEST(TextQuery, QueriesThatNoObjectListProducesAreRefused) {
       {"byte start with line end", query_of({attr("un", "re", "d"), attr("wb", "ro", "0"), attr("wl", "rl", "9")})},
       {"unknown use", query_of({attr("un", "re", "d"), attr("zz", "re", "x")})},
       {"unknown operator", query_of({attr("un", "re", "d"), makeOperatorTerm("x")})},
-      {"position beyond 32 bits", query_of({attr("un", "re", "d"), attr("wb", "ro", "0"), attr("wb", "rl", "4294967296")})},
+      {"position beyond 32 bits",
+       query_of({attr("un", "re", "d"), attr("wb", "ro", "0"), attr("wb", "rl", "4294967296")})},
   };
   for (auto& [name, q] : bad) {
     EXPECT_EQ(readWAISTextQuery(q), nullptr) << name;
@@ -188,7 +193,10 @@ TEST(TextQuery, QueriesThatNoObjectListProducesAreRefused) {
 }
 
 TEST(TextQuery, BytesThatAreNotTermsAreRefused) {
-  any* junk = any_of(std::string("\x2C\x05" "un re", 7));  // an attribute list of two codes
+  any* junk =
+      any_of(std::string("\x2C\x05"
+                         "un re",
+                         7));  // an attribute list of two codes
   EXPECT_EQ(readQuery(junk), nullptr);
   EXPECT_EQ(readWAISTextQuery(junk), nullptr);
   freeAny(junk);

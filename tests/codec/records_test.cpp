@@ -103,7 +103,8 @@ TEST(ApduRecords, ConstructorsCopyTextsListsAndReference) {
   EXPECT_EQ(i->PDUType, initAPDU);
   EXPECT_EQ(i->ImplementationID, nullptr);
   freeInitAPDU(i);
-  InitResponseAPDU* r = makeInitResponseAPDU(0, 0, 0, 0, 0, 0, 1, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  InitResponseAPDU* r =
+      makeInitResponseAPDU(0, 0, 0, 0, 0, 0, 1, 2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(r->PDUType, initResponseAPDU);
   freeInitResponseAPDU(r);
 }

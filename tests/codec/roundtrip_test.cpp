@@ -102,8 +102,8 @@ TEST(RecordRoundTrip, EachKindThroughItsOwnWriterAndReader) {
   record_round_trip(text_record, writeWAISDocumentText, readWAISDocumentText, freeWAISDocumentText);
   record_round_trip(headlines, writeWAISDocumentHeadlines, readWAISDocumentHeadlines, freeWAISDocumentHeadlines);
   record_round_trip(codes, writeWAISDocumentCodes, readWAISDocumentCodes, freeWAISDocumentCodes);
-  record_round_trip(diag, +[](diagnosticRecord* d, char* b, long* l) { return writeDiag(d, b, l); }, readDiag,
-                    freeDiag);
+  record_round_trip(
+      diag, +[](diagnosticRecord* d, char* b, long* l) { return writeDiag(d, b, l); }, readDiag, freeDiag);
 }
 
 TEST(RecordRoundTrip, ParagraphDocumentObjectCarriesItsIds) {

@@ -12,7 +12,10 @@ std::vector<char> unhex(const std::string& text) {
   std::vector<char> out;
   int high = -1;
   for (char c : text) {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int v = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : -1;
     if (v < 0) continue;
     if (high < 0) {
       high = v;
@@ -64,11 +67,10 @@ int32_t num(bool full, int32_t v) { return full ? v : -1; }
 }  // namespace
 
 WAISDocumentHeader* header(bool full, int n) {
-  return makeWAISDocumentHeader(doc_id(n), num(full, 2), num(full, 1000 - n), num(full, 17), num(full, 5000 + n),
-                                num(full, 120 + n), full ? texts({"TEXT", "WSRC", "GIF"}) : nullptr,
-                                text(full, "source", n), full ? s_strdup("19921231") : nullptr,
-                                text(full, "Headline of a document about whales and ships, number", n),
-                                text(full, "city", n));
+  return makeWAISDocumentHeader(
+      doc_id(n), num(full, 2), num(full, 1000 - n), num(full, 17), num(full, 5000 + n), num(full, 120 + n),
+      full ? texts({"TEXT", "WSRC", "GIF"}) : nullptr, text(full, "source", n), full ? s_strdup("19921231") : nullptr,
+      text(full, "Headline of a document about whales and ships, number", n), text(full, "city", n));
 }
 
 WAISDocumentShortHeader* short_header(bool full, int n) {
@@ -134,16 +136,15 @@ WAISSearch* search_info(bool full) {
   docs[0] = makeDocObjUsingWholeDocument(doc_id(1), s_strdup("TEXT"));
   docs[1] = makeDocObjUsingBytes(doc_id(2), "TEXT", 0, 10000);
   docs[2] = makeDocObjUsingLines(doc_id(3), nullptr, 5, 70000);
-  return makeWAISSearch(s_strdup("whales and ships"), docs, nullptr, 4, s_strdup("19900101"), s_strdup("19921231"),
-                        40);
+  return makeWAISSearch(s_strdup("whales and ships"), docs, nullptr, 4, s_strdup("19900101"), s_strdup("19921231"), 40);
 }
 
 InitAPDU* init_request(bool full) {
   any* ref = full ? any_of("ref") : nullptr;
-  InitAPDU* init = full ? makeInitAPDU(1, 1, 0, 1, 0, 30000, 29000, "dredge user", defaultImplementationID(),
-                                       defaultImplementationName(), defaultImplementationVersion(), ref, nullptr)
-                        : makeInitAPDU(1, 0, 0, 0, 0, 30000, 30000, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr);
+  InitAPDU* init =
+      full ? makeInitAPDU(1, 1, 0, 1, 0, 30000, 29000, "dredge user", defaultImplementationID(),
+                          defaultImplementationName(), defaultImplementationVersion(), ref, nullptr)
+           : makeInitAPDU(1, 0, 0, 0, 0, 30000, 30000, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   freeAny(ref);
   return init;
 }

@@ -55,10 +55,15 @@ TEST(Strings, StrdupCopiesAndNullStaysNull) {
 }
 
 TEST(Strings, BoundedAppend) {
-  struct { const char* dst; const char* src; size_t add, total; const char* want; } cases[] = {
-      {"ab", "cdef", 10, 5, "abcd"},   // cut to maxTotal - 1 characters
+  struct {
+    const char* dst;
+    const char* src;
+    size_t add, total;
+    const char* want;
+  } cases[] = {
+      {"ab", "cdef", 10, 5, "abcd"},  // cut to maxTotal - 1 characters
       {"ab", "cdef", 10, 10, "abcdef"},
-      {"ab", "cdef", 2, 10, "abcd"},   // at most maxToAdd characters
+      {"ab", "cdef", 2, 10, "abcd"},      // at most maxToAdd characters
       {"abcdef", "gh", 10, 4, "abcdef"},  // dst already at the limit: nothing is added
   };
   for (auto& c : cases) {

@@ -28,9 +28,9 @@ using Reader = std::function<void(char*, char*)>;  // begin, end (the bound is s
 struct Example {
   const char* name;
   const char* bytes;
-  Writer write;      // empty: a read-only example
-  Reader read;       // empty: a write-only example
-  long slack = 0;    // room a writer needs beyond its bytes while it writes (block header reserves)
+  Writer write;            // empty: a read-only example
+  Reader read;             // empty: a write-only example
+  long slack = 0;          // room a writer needs beyond its bytes while it writes (block header reserves)
   bool composite = false;  // element writers write nothing at all on failure
 };
 
@@ -38,7 +38,9 @@ void PrintTo(const Example& e, std::ostream* os) { *os << e.name; }
 
 std::string hex_of(const char* s) { return hex(unhex(s)); }
 
-Writer compressed(uint32_t v) { return [v](char* b, long* l) { return writeCompressedInteger(v, b, l); }; }
+Writer compressed(uint32_t v) {
+  return [v](char* b, long* l) { return writeCompressedInteger(v, b, l); };
+}
 Reader reads_compressed(uint32_t v) {
   return [v](char* b, char* e) {
     uint32_t got = 0;
@@ -46,7 +48,9 @@ Reader reads_compressed(uint32_t v) {
     EXPECT_EQ(got, v);
   };
 }
-Writer number(int32_t v, data_tag t) { return [v, t](char* b, long* l) { return writeNum(v, t, b, l); }; }
+Writer number(int32_t v, data_tag t) {
+  return [v, t](char* b, long* l) { return writeNum(v, t, b, l); };
+}
 Reader reads_number(int32_t v) {
   return [v](char* b, char* e) {
     int32_t got = 12345;
@@ -107,10 +111,18 @@ const char* const THREE_TYPES =
 std::vector<Example> examples() {
   std::vector<Example> v;
   // ---- compressed integers -----------------------------------------------------------------------
-  struct { uint32_t value; const char* bytes; } ints[] = {
-      {0, "00"},          {127, "7F"},          {128, "81 00"},           {200, "81 48"},
-      {16383, "FF 7F"},   {16384, "81 80 00"},  {0x1FFFFF, "FF FF 7F"},   {0x200000, "81 80 80 00"},
-      {0x0FFFFFFF, "FF FF FF 7F"}};
+  struct {
+    uint32_t value;
+    const char* bytes;
+  } ints[] = {{0, "00"},
+              {127, "7F"},
+              {128, "81 00"},
+              {200, "81 48"},
+              {16383, "FF 7F"},
+              {16384, "81 80 00"},
+              {0x1FFFFF, "FF FF 7F"},
+              {0x200000, "81 80 80 00"},
+              {0x0FFFFFFF, "FF FF FF 7F"}};
   for (auto& i : ints) v.push_back({"compressed integer", i.bytes, compressed(i.value), reads_compressed(i.value)});
   v.push_back({"leading zero continuation bytes", "80 80 81 00", {}, reads_compressed(128)});
   // ---- numbers ---------------------------------------------------------------------------------------
@@ -121,8 +133,7 @@ std::vector<Example> examples() {
   v.push_back({"number 65536", "05 03 01 00 00", number(65536, 5), reads_number(65536)});
   v.push_back({"number -5", "05 04 FF FF FF FB", number(-5, 5), reads_number(-5)});
   v.push_back({"number -1 writes nothing", "", number(-1, 5), {}});
-  v.push_back({"3-byte binary integer -1", "FF FF FF",
-               [](char* b, long* l) { return writeBinaryInteger(-1, 3, b, l); },
+  v.push_back({"3-byte binary integer -1", "FF FF FF", [](char* b, long* l) { return writeBinaryInteger(-1, 3, b, l); },
                [](char* b, char* e) {
                  int32_t got = 0;
                  EXPECT_EQ(readBinaryInteger(&got, 3, b), e);
@@ -134,7 +145,8 @@ std::vector<Example> examples() {
                  EXPECT_EQ(readBoolean(&flag, b), e);
                  EXPECT_EQ(flag, 0u);
                }});
-  v.push_back({"boolean 1", "01", [](char* b, long* l) { return writeBoolean(1, b, l); }, [](char* b, char* e) {
+  v.push_back({"boolean 1", "01", [](char* b, long* l) { return writeBoolean(1, b, l); },
+               [](char* b, char* e) {
                  uint32_t flag = 7;
                  EXPECT_EQ(readBoolean(&flag, b), e);
                  EXPECT_EQ(flag, 1u);
@@ -190,7 +202,8 @@ std::vector<Example> examples() {
                  EXPECT_EQ(m->size, 1u);
                  for (int32_t i = 0; i < 5; i++) EXPECT_EQ(bitAtPos(i, m), i == 0 ? 1u : 0u) << i;
                })});
-  // ---- APDUs ---------------------------------------------------------------------------------------------------------
+  // ---- APDUs
+  // ---------------------------------------------------------------------------------------------------------
   v.push_back({"init request without optional texts", "00 0F 14 03 01 80 04 01 80 05 02 75 30 06 02 75 30",
                record_writer<InitAPDU>([] { return codec_samples::init_request(false); }, writeInitAPDU, freeInitAPDU),
                record_reader<InitAPDU>(readInitAPDU, freeInitAPDU,
@@ -261,8 +274,8 @@ std::vector<Example> examples() {
     };
   };
   const char* retrievalHead = "16 00 00 0A 00 00 10 00 00 0F 01 11 03 46 4F 4F 12 04 64 65 6D 6F 14 01 31";
-  static std::string withElements = std::string("00 2D ") + retrievalHead +
-                                    " 13 0F 20 1F 44 6F 63 75 6D 65 6E 74 20 54 65 78 74 02 01 33";
+  static std::string withElements =
+      std::string("00 2D ") + retrievalHead + " 13 0F 20 1F 44 6F 63 75 6D 65 6E 74 20 54 65 78 74 02 01 33";
   static std::string withoutElements = std::string("00 1C ") + retrievalHead + " 02 01 33";
   v.push_back({"element set names (\" \", Document Text)", withElements.c_str(),
                [](char* b, long* l) {
@@ -295,14 +308,15 @@ std::vector<Example> examples() {
                                                    EXPECT_EQ(r->NextResultSetPosition, 41);
                                                    EXPECT_EQ(r->ResultSetStatus, -1);
                                                    EXPECT_EQ(r->PresentStatus, -1);
-                                                   auto* info = static_cast<WAISSearchResponse*>(
-                                                       r->DatabaseDiagnosticRecords);
+                                                   auto* info =
+                                                       static_cast<WAISSearchResponse*>(r->DatabaseDiagnosticRecords);
                                                    ASSERT_NE(info, nullptr);
                                                    EXPECT_EQ(info->DocHeaders, nullptr);
                                                    EXPECT_EQ(info->Diagnostics, nullptr);
                                                  }),
                1, true});
-  // ---- type-1 query terms ------------------------------------------------------------------------------------------------
+  // ---- type-1 query terms
+  // ------------------------------------------------------------------------------------------------
   v.push_back({"attribute term", "2C 11 75 6E 20 72 65 20 69 67 20 69 67 20 69 67 20 69 67 2D 03 61 62 63",
                record_writer<query_term>(
                    [] {
@@ -327,12 +341,13 @@ std::vector<Example> examples() {
                  EXPECT_EQ(q->TermType, TT_Operator);
                  EXPECT_STREQ(q->Operator, "a");
                })});
-  // ---- WAIS init and search information --------------------------------------------------------------------------------------
+  // ---- WAIS init and search information
+  // --------------------------------------------------------------------------------------
   v.push_back({"init response information with a chunk code only", "63 03 64 01 01",
                [](char* b, long* l) {
-                 InitResponseAPDU* a = makeInitResponseAPDU(1, 1, 0, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr,
-                                                            nullptr,
-                                                            makeWAISInitResponse(1, -1, nullptr, nullptr, nullptr, nullptr));
+                 InitResponseAPDU* a =
+                     makeInitResponseAPDU(1, 1, 0, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          makeWAISInitResponse(1, -1, nullptr, nullptr, nullptr, nullptr));
                  char* end = writeInitResponseInfo(a, b, l);
                  codec_check::free_init_info(a);
                  return end;
@@ -351,8 +366,9 @@ std::vector<Example> examples() {
                1, true});
   v.push_back({"search information: wais, date factor 1, 40 documents", "63 0C 6A 04 77 61 69 73 6F 01 01 72 01 28",
                [](char* b, long* l) {
-                 SearchAPDU* q = makeSearchAPDU(30, 5000, 30, 1, nullptr, nullptr, "3", nullptr, nullptr,
-                                                makeWAISSearch(s_strdup("wais"), nullptr, nullptr, 1, nullptr, nullptr, 40));
+                 SearchAPDU* q =
+                     makeSearchAPDU(30, 5000, 30, 1, nullptr, nullptr, "3", nullptr, nullptr,
+                                    makeWAISSearch(s_strdup("wais"), nullptr, nullptr, 1, nullptr, nullptr, 40));
                  char* end = writeSearchInfo(q, b, l);
                  codec_check::free_search(q);
                  return end;
@@ -389,7 +405,8 @@ std::vector<Example> examples() {
                  EXPECT_EQ(d->ChunkCode, CT_document);
                  EXPECT_EQ(d->Type, nullptr);
                })});
-  // ---- search response records --------------------------------------------------------------------------------------------------
+  // ---- search response records
+  // --------------------------------------------------------------------------------------------------
   v.push_back({"header with type list TEXT", TEXT_HEADER,
                record_writer<WAISDocumentHeader>([] { return header_with(texts({"TEXT"}), nullptr); },
                                                  writeWAISDocumentHeader, freeWAISDocumentHeader),
@@ -412,8 +429,11 @@ std::vector<Example> examples() {
                                                  }),
                1, true});
   v.push_back({"header with three types", THREE_TYPES,
-               record_writer<WAISDocumentHeader>([] { return header_with(texts({"TEXT", "WSRC", "GIF"}), nullptr); },
-                                                 writeWAISDocumentHeader, freeWAISDocumentHeader),
+               record_writer<WAISDocumentHeader>(
+                   [] {
+                     return header_with(texts({"TEXT", "WSRC", "GIF"}), nullptr);
+                   },
+                   writeWAISDocumentHeader, freeWAISDocumentHeader),
                record_reader<WAISDocumentHeader>(readWAISDocumentHeader, freeWAISDocumentHeader,
                                                  [](WAISDocumentHeader* h) {
                                                    ASSERT_EQ(listLength(reinterpret_cast<void**>(h->Types)), 3u);
@@ -429,8 +449,8 @@ std::vector<Example> examples() {
                                                  [](WAISDocumentHeader* h) { EXPECT_EQ(h->Types, nullptr); }),
                1, true});
   v.push_back({"header with an empty type list", "81 16 08 74 03 61 62 63 81 04 00",
-               record_writer<WAISDocumentHeader>([] { return header_with(texts({}), nullptr); }, writeWAISDocumentHeader,
-                                                 freeWAISDocumentHeader),
+               record_writer<WAISDocumentHeader>([] { return header_with(texts({}), nullptr); },
+                                                 writeWAISDocumentHeader, freeWAISDocumentHeader),
                record_reader<WAISDocumentHeader>(readWAISDocumentHeader, freeWAISDocumentHeader,
                                                  [](WAISDocumentHeader* h) { EXPECT_EQ(h->Types, nullptr); }),
                1, true});

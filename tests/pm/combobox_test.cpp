@@ -49,7 +49,7 @@ TEST_F(ComboBox, DropDownListShowsTheChosenLine) {
   char line[64];
   WinSendMsg(b, LM_QUERYITEMTEXT, MPFROM2SHORT(2, sizeof line), MPFROMP(line));
   EXPECT_STREQ(line, "Graphics Interchange Format");  // sorted among the three, after the one at 0
-  EXPECT_EQ(text(b), "");  // inserting selects nothing
+  EXPECT_EQ(text(b), "");                             // inserting selects nothing
   EXPECT_EQ((SHORT)SHORT1FROMMR(WinSendMsg(b, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)), LIT_NONE);
 
   EXPECT_TRUE(LONGFROMMR(WinSendMsg(b, LM_SELECTITEM, MPFROMSHORT(1), MPFROMLONG(TRUE))));

@@ -27,8 +27,7 @@ class Controls : public ::testing::Test {
     PmProcessPending();
   }
   HWND make(PCSZ cls, ULONG style, ULONG id, PCSZ text = nullptr) {
-    return WinCreateWindow(hwnd, cls, text, WS_VISIBLE | style, 10, 10, 300, 200, hwnd, HWND_TOP, id, nullptr,
-                           nullptr);
+    return WinCreateWindow(hwnd, cls, text, WS_VISIBLE | style, 10, 10, 300, 200, hwnd, HWND_TOP, id, nullptr, nullptr);
   }
   static std::string item(HWND list, SHORT i) {
     char buf[128];
@@ -51,7 +50,7 @@ TEST_F(Controls, ListBoxInsertsAtTopEndAndSorted) {
     const char* text;
     LONG index;
   } steps[] = {
-      {LIT_END, "middle", 0}, {LIT_END, "last", 1},        {0, "first", 0},
+      {LIT_END, "middle", 0},          {LIT_END, "last", 1},    {0, "first", 0},
       {LIT_SORTASCENDING, "alpha", 0}, {99, "past the end", 4},
   };
   for (const Step& s : steps) {
@@ -101,8 +100,11 @@ TEST_F(Controls, ListBoxSelectionSearchAndNotification) {
     USHORT flags;
     const char* text;
     LONG index;
-  } finds[] = {{0, "apple", 0}, {LSS_CASESENSITIVE, "apple", -1}, {LSS_PREFIX, "ban", 1},
-               {LSS_SUBSTRING, "err", 2}, {0, "err", -1}};
+  } finds[] = {{0, "apple", 0},
+               {LSS_CASESENSITIVE, "apple", -1},
+               {LSS_PREFIX, "ban", 1},
+               {LSS_SUBSTRING, "err", 2},
+               {0, "err", -1}};
   for (const Find& f : finds) {
     SCOPED_TRACE(f.text);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(l, LM_SEARCHSTRING, MPFROM2SHORT(f.flags, LIT_FIRST), MPFROMP(f.text))), f.index);
@@ -133,8 +135,7 @@ MRESULT EXPENTRY DblWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Controls, DoubleClickSelectsTheLineFirstThenReachesTheProcedure) {
   HWND l = make(WC_LISTBOX, 0, 103);
-  for (const char* t : {"zero", "one", "two", "three"})
-    WinSendMsg(l, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t));
+  for (const char* t : {"zero", "one", "two", "three"}) WinSendMsg(l, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t));
   PmProcessPending();
   // Without a subclass the list tells its owner LN_ENTER.
   seen.clear();

@@ -23,7 +23,8 @@ const DLGTEMPLATE kDialogs[] = {
     {DLG_TEST, "Test Dialog", FS_DLGBORDER, FCF_TITLEBAR | FCF_SYSMENU, 160, 76, kItems, PM_COUNT(kItems)},
     {DLG_TEST + 1, "Modeless", WS_VISIBLE | FS_DLGBORDER, FCF_TITLEBAR, 160, 76, kItems, PM_COUNT(kItems)},
 };
-const PMRESOURCES kResources = {nullptr, 0, nullptr, 0, kDialogs, PM_COUNT(kDialogs), nullptr, 0, nullptr, 0, nullptr, 0};
+const PMRESOURCES kResources = {nullptr, 0, nullptr, 0, kDialogs, PM_COUNT(kDialogs),
+                                nullptr, 0, nullptr, 0, nullptr,  0};
 
 std::string gInitial, gSaved;
 MRESULT EXPENTRY TestDlgWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -40,8 +41,7 @@ MRESULT EXPENTRY TestDlgWP(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -91,8 +91,8 @@ TEST_F(Dialogs, PressedButtonsAndEnterArePostedIntoTheModalLoop) {
   } cases[] = {
       {"cancel button", [](HWND d, ULONG) { WinSendDlgItemMsg(d, DID_CANCEL, BM_CLICK, 0, 0); }, DID_CANCEL},
       {"frame closed", [](HWND d, ULONG) { WinSendMsg(d, WM_CLOSE, 0, 0); }, DID_CANCEL},
-      {"Enter in the entry field",
-       [](HWND d, ULONG) { PmPressKey(WinWindowFromID(d, IDE_LINE), 0, 13, VK_NEWLINE); }, 7},
+      {"Enter in the entry field", [](HWND d, ULONG) { PmPressKey(WinWindowFromID(d, IDE_LINE), 0, 13, VK_NEWLINE); },
+       7},
       {"Esc", [](HWND d, ULONG) { PmPressKey(WinWindowFromID(d, IDE_LINE), 0, 27, VK_ESC); }, DID_CANCEL},
       {"nothing at all", [](HWND, ULONG) {}, DID_ERROR},
   };
@@ -109,7 +109,7 @@ TEST_F(Dialogs, ControlsAreLaidOutInsideWithTheOriginAtTheBottomLeft) {
   HWND dlg = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, TestDlgWP, NULLHANDLE, DLG_TEST + 1, seed);
   ASSERT_NE(dlg, NULLHANDLE);
   EXPECT_TRUE(WinIsWindowVisible(dlg));  // modeless, WS_VISIBLE: shown at once
-  EXPECT_TRUE(rec.asked.empty());         // and nobody is asked
+  EXPECT_TRUE(rec.asked.empty());        // and nobody is asked
   RECTL d;
   WinQueryWindowRect(dlg, &d);
   RECTL ok, label, field;
@@ -134,13 +134,15 @@ TEST_F(Dialogs, MessageBoxesAreAnsweredAndRecorded) {
     ULONG style;
     ULONG answer;
     ULONG expected;
-  } cases[] = {{MB_OK, 0, MBID_OK}, {MB_OKCANCEL, 0, MBID_OK}, {MB_OKCANCEL, MBID_CANCEL, MBID_CANCEL},
+  } cases[] = {{MB_OK, 0, MBID_OK},
+               {MB_OKCANCEL, 0, MBID_OK},
+               {MB_OKCANCEL, MBID_CANCEL, MBID_CANCEL},
                {MB_YESNO | MB_ICONQUESTION, 0, MBID_YES}};
   for (const Case& c : cases) {
     rec.asked.clear();
     rec.answer = c.answer;
-    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "No sources have been selected.\nList sources first.", "Cannot Use",
-                            600, c.style),
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0, "No sources have been selected.\nList sources first.", "Cannot Use", 600,
+                            c.style),
               c.expected);
     ASSERT_EQ(rec.asked.size(), 1u);
     EXPECT_EQ(rec.asked[0].kind, (ULONG)PMR_MESSAGEBOX);

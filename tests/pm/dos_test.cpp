@@ -51,8 +51,9 @@ class Dos : public ::testing::Test {
   // A stand-in viewer: writes its arguments, one per line, next to itself, then the marker.
   std::string script() {
     std::string path = dir + "/viewer.sh";
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
-                           "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n";
+    std::ofstream(path)
+        << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+           "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n";
     chmod(path.c_str(), 0755);
     return path;
   }

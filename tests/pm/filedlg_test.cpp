@@ -42,7 +42,9 @@ std::string fieldText(HWND dlg) {
   return buf;
 }
 
-void press(HWND dlg, USHORT id) { WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)); }
+void press(HWND dlg, USHORT id) {
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
 
 // Lists what matches any of the ";"-separated patterns, case-insensitively.
 bool matchList(const char* list, const char* name) {
@@ -135,7 +137,7 @@ TEST_F(FileDialog, AProcedureFilterListsOnlyWhatItAccepts) {
     EXPECT_EQ(pfd, &fd);
     EXPECT_EQ(WinQueryWindowPtr(dlg, QWL_USER), (PVOID)&fd);
     EXPECT_EQ(listed(dlg), "a.GIF\nb.gif");
-    EXPECT_FALSE(PmSelectFileDlgNames(dlg, "c.BMP"));  // not listed
+    EXPECT_FALSE(PmSelectFileDlgNames(dlg, "c.BMP"));         // not listed
     EXPECT_FALSE(PmSelectFileDlgNames(dlg, "a.GIF\nb.gif"));  // one name only
     EXPECT_TRUE(PmSelectFileDlgNames(dlg, "b.gif"));
     press(dlg, DID_OK);
@@ -187,7 +189,8 @@ TEST_F(FileDialog, TheTypeBoxSetsTheNameField) {
       SHORT index;
       const char* field;
       const char* names;
-    } choices[] = {{2, "*.GIF", "a.GIF\nb.gif"}, {1, "*.BMP", "c.BMP"}, {0, kAllPatterns, "a.GIF\nb.gif\nc.BMP\nd.jpg"}};
+    } choices[] = {
+        {2, "*.GIF", "a.GIF\nb.gif"}, {1, "*.BMP", "c.BMP"}, {0, kAllPatterns, "a.GIF\nb.gif\nc.BMP\nd.jpg"}};
     for (const Choice& c : choices) {
       SCOPED_TRACE(c.field);
       ASSERT_TRUE(PmChooseComboItem(types, c.index));
@@ -257,8 +260,10 @@ TEST_F(FileDialog, CancelAndEscapeEndItWithDidCancel) {
     ASSERT_NE(dlg, NULLHANDLE);
     gAct = [&](HWND d, PFILEDLG) {
       EXPECT_EQ(fieldText(d), "a.GIF");  // the name given is selected
-      if (escape) PmPressKey(WinWindowFromID(d, DID_FILENAME_FIELD), KC_VIRTUALKEY, 0, VK_ESC);
-      else press(d, DID_CANCEL);
+      if (escape)
+        PmPressKey(WinWindowFromID(d, DID_FILENAME_FIELD), KC_VIRTUALKEY, 0, VK_ESC);
+      else
+        press(d, DID_CANCEL);
     };
     EXPECT_EQ(WinProcessDlg(dlg), DID_CANCEL);
     EXPECT_EQ(fd.lReturn, (LONG)DID_CANCEL);

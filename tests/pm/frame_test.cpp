@@ -32,8 +32,9 @@ const STRINGDEF kStrings[] = {{0, "Trawl Test, Version 1"}, {3, "~About...\tF2"}
 const STRINGDEF kMessages[] = {{1000, "Not enough memory."}};
 const char* const kXpm[] = {"4 4 2 1", ". c #ffffff", "# c #804000", "#..#", ".##.", ".##.", "#..#"};
 const ICONDEF kIcons[] = {{1000, kXpm, 0, 0, nullptr}};
-const PMRESOURCES kResources = {kMenus, PM_COUNT(kMenus), kAccels, PM_COUNT(kAccels), nullptr, 0,
-                                kStrings, PM_COUNT(kStrings), kMessages, PM_COUNT(kMessages), kIcons, PM_COUNT(kIcons)};
+const PMRESOURCES kResources = {
+    kMenus,   PM_COUNT(kMenus),   kAccels,   PM_COUNT(kAccels),   nullptr, 0,
+    kStrings, PM_COUNT(kStrings), kMessages, PM_COUNT(kMessages), kIcons,  PM_COUNT(kIcons)};
 
 class Frames : public ::testing::Test {
  protected:
@@ -44,8 +45,8 @@ class Frames : public ::testing::Test {
     seen.clear();
     ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
                FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE;
-    frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "pmtest.record", "Frame Test", 0, NULLHANDLE, 1000,
-                               &client);
+    frame =
+        WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "pmtest.record", "Frame Test", 0, NULLHANDLE, 1000, &client);
     ASSERT_NE(frame, NULLHANDLE);
     ASSERT_NE(client, NULLHANDLE);
     PmProcessPending();
@@ -93,7 +94,9 @@ TEST_F(Frames, AcceleratorsBecomeCommandsBeforeTheFocusWindowSeesTheKey) {
   HWND mle = WinCreateWindow(client, WC_MLE, "", WS_VISIBLE, 0, 0, 100, 50, client, HWND_TOP, 107, nullptr, nullptr);
   struct Case {
     USHORT fs, chr, vkey, cmd;
-  } cases[] = {{KC_CTRL, 'o', 0, IDM_OPEN}, {KC_CTRL | KC_SHIFT, 'O', 0, IDM_OPEN}, {0, 0, VK_F2, IDM_ABOUT},
+  } cases[] = {{KC_CTRL, 'o', 0, IDM_OPEN},
+               {KC_CTRL | KC_SHIFT, 'O', 0, IDM_OPEN},
+               {0, 0, VK_F2, IDM_ABOUT},
                {0, 0, VK_F1, IDM_HELP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cmd);
@@ -195,8 +198,8 @@ class ScrollFrames : public ::testing::Test {
   void SetUp() override {
     pmtest::start();
     PmSetResources(&kResources);
-    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_HORZSCROLL |
-               FCF_VERTSCROLL | FCF_ACCELTABLE;
+    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINMAX | FCF_HORZSCROLL | FCF_VERTSCROLL |
+               FCF_ACCELTABLE;
     frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "pmtest.record", "Scroll Test", 0, NULLHANDLE, 1000, &client);
     ASSERT_NE(frame, NULLHANDLE);
     WinSetWindowPos(frame, HWND_TOP, 50, 50, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW);
@@ -226,9 +229,9 @@ TEST_F(ScrollFrames, BarsSitAtTheBottomAndRightAndDetachingGivesTheClientTheirRo
   SWP c = posOf(client), h = posOf(hbar), v = posOf(vbar);
   EXPECT_EQ(h.y, 0);
   EXPECT_EQ(h.cy, extent);
-  EXPECT_EQ(c.y, extent);              // the client sits above the horizontal bar
+  EXPECT_EQ(c.y, extent);  // the client sits above the horizontal bar
   EXPECT_EQ(v.x, 400 - extent);
-  EXPECT_EQ(c.cx, 400 - extent);       // and left of the vertical one
+  EXPECT_EQ(c.cx, 400 - extent);  // and left of the vertical one
   EXPECT_EQ(h.cx, 400 - extent);
   RECTL r = {0, 0, 400, 300};
   WinCalcFrameRect(frame, &r, TRUE);
@@ -258,8 +261,12 @@ TEST_F(ScrollFrames, BarsSitAtTheBottomAndRightAndDetachingGivesTheClientTheirRo
 
 TEST_F(ScrollFrames, WithoutTitleBarAndMenusTheClientCoversTheWholeFrame) {
   SWP before = posOf(client);
-  HWND parts[] = {WinWindowFromID(frame, FID_TITLEBAR), WinWindowFromID(frame, FID_SYSMENU),
-                  WinWindowFromID(frame, FID_MENU), WinWindowFromID(frame, FID_MINMAX), hbar, vbar};
+  HWND parts[] = {WinWindowFromID(frame, FID_TITLEBAR),
+                  WinWindowFromID(frame, FID_SYSMENU),
+                  WinWindowFromID(frame, FID_MENU),
+                  WinWindowFromID(frame, FID_MINMAX),
+                  hbar,
+                  vbar};
   for (HWND p : parts) {
     ASSERT_NE(p, NULLHANDLE);
     WinSetParent(p, HWND_OBJECT, FALSE);

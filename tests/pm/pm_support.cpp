@@ -33,8 +33,8 @@ std::vector<Seen> seenOf(ULONG msg) {
 
 HWND makeRecordWindow(LONG cx, LONG cy) {
   start();
-  return WinCreateWindow(HWND_DESKTOP, "pmtest.record", "record", WS_VISIBLE, 10, 10, cx, cy, 0, HWND_TOP, 1,
-                         nullptr, nullptr);
+  return WinCreateWindow(HWND_DESKTOP, "pmtest.record", "record", WS_VISIBLE, 10, 10, cx, cy, 0, HWND_TOP, 1, nullptr,
+                         nullptr);
 }
 
 namespace {

@@ -62,7 +62,7 @@ struct Asked {
 };
 struct Recorder {
   std::vector<Asked> asked;
-  ULONG answer = 0;                        // for message boxes
+  ULONG answer = 0;  // for message boxes
   void (*onDialog)(HWND hwnd, ULONG id) = nullptr;
 };
 // Installs a responder that records into `r` (and runs r->onDialog for dialogs).

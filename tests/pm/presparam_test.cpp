@@ -15,12 +15,14 @@ const DLGITEM kStatics[] = {
     {WC_STATIC, "", 12, WS_VISIBLE | SS_TEXT, 4, 16, 40, 10},
     {WC_STATIC, "", 13, WS_VISIBLE | SS_TEXT, 4, 2, 40, 10},
 };
-const DLGTEMPLATE kStaticsDialog = {77, "Colours", 0, FCF_TITLEBAR | FCF_DLGBORDER, 100, 44, kStatics,
-                                    PM_COUNT(kStatics)};
+const DLGTEMPLATE kStaticsDialog = {77,  "Colours", 0,        FCF_TITLEBAR | FCF_DLGBORDER,
+                                    100, 44,        kStatics, PM_COUNT(kStatics)};
 
 class PresParam : public pmtest::WithRecordWindow {
  protected:
-  static BOOL setFont(HWND w, const char* name) { return WinSetPresParam(w, PP_FONTNAMESIZE, (ULONG)strlen(name) + 1, (PVOID)name); }
+  static BOOL setFont(HWND w, const char* name) {
+    return WinSetPresParam(w, PP_FONTNAMESIZE, (ULONG)strlen(name) + 1, (PVOID)name);
+  }
   static BOOL setColour(HWND w, ULONG id, ULONG rgb) { return WinSetPresParam(w, id, sizeof rgb, &rgb); }
   // The extent of what text `s` leaves on a fresh surface: width and height of the dark pixels.
   static SIZEL ink(HWND w, const char* s) {
@@ -54,7 +56,8 @@ class PresParam : public pmtest::WithRecordWindow {
 };
 
 TEST_F(PresParam, ACourierFontIsFixedPitchInTheSizeNamedAndInheritedBySurfaces) {
-  HWND child = WinCreateWindow(hwnd, "pmtest.record", "", WS_VISIBLE, 0, 0, 300, 100, hwnd, HWND_TOP, 5, nullptr, nullptr);
+  HWND child =
+      WinCreateWindow(hwnd, "pmtest.record", "", WS_VISIBLE, 0, 0, 300, 100, hwnd, HWND_TOP, 5, nullptr, nullptr);
   ASSERT_NE(child, NULLHANDLE);
   PmProcessPending();
   SIZEL narrow0 = ink(child, "iiiiiiii"), wide0 = ink(child, "WWWWWWWW");
@@ -63,7 +66,8 @@ TEST_F(PresParam, ACourierFontIsFixedPitchInTheSizeNamedAndInheritedBySurfaces) 
   ASSERT_TRUE(setFont(hwnd, "8.Courier"));  // on the parent: the child's text takes it
   SIZEL narrow = ink(child, "iiiiiiii"), wide = ink(child, "WWWWWWWW");
   EXPECT_GT(wide.cx, 30);
-  EXPECT_NEAR(narrow.cx, wide.cx, wide.cx / 8 + 2);  // every character one advance wide: only the ink at the ends differs
+  EXPECT_NEAR(narrow.cx, wide.cx,
+              wide.cx / 8 + 2);  // every character one advance wide: only the ink at the ends differs
 
   ASSERT_TRUE(setFont(child, "20.Courier"));
   SIZEL big = ink(child, "WWWWWWWW");
@@ -79,8 +83,10 @@ TEST_F(PresParam, ACourierFontIsFixedPitchInTheSizeNamedAndInheritedBySurfaces) 
 }
 
 TEST_F(PresParam, AListBoxShowsItsLinesInTheFontSet) {
-  HWND plain = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, WS_VISIBLE, 0, 150, 200, 100, hwnd, HWND_TOP, 1, nullptr, nullptr);
-  HWND fixed = WinCreateWindow(hwnd, WC_LISTBOX, nullptr, WS_VISIBLE, 0, 20, 200, 100, hwnd, HWND_TOP, 2, nullptr, nullptr);
+  HWND plain =
+      WinCreateWindow(hwnd, WC_LISTBOX, nullptr, WS_VISIBLE, 0, 150, 200, 100, hwnd, HWND_TOP, 1, nullptr, nullptr);
+  HWND fixed =
+      WinCreateWindow(hwnd, WC_LISTBOX, nullptr, WS_VISIBLE, 0, 20, 200, 100, hwnd, HWND_TOP, 2, nullptr, nullptr);
   for (HWND l : {plain, fixed}) WinSendMsg(l, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP("iiiiiiiiiiiiii"));
   ASSERT_TRUE(setFont(fixed, "8.Courier"));
   PmProcessPending();
@@ -89,7 +95,8 @@ TEST_F(PresParam, AListBoxShowsItsLinesInTheFontSet) {
   EXPECT_TRUE(darkNear(fixed, 70, 80, 24));
 
   // Texts not of the form "points.face" are refused and change nothing.
-  for (const char* bad : {"Courier", ".Courier", "8.", "x8.Courier", "0.Courier"}) EXPECT_FALSE(setFont(fixed, bad)) << bad;
+  for (const char* bad : {"Courier", ".Courier", "8.", "x8.Courier", "0.Courier"})
+    EXPECT_FALSE(setFont(fixed, bad)) << bad;
   char buf[32];
   ULONG found = 0;
   EXPECT_EQ(WinQueryPresParam(fixed, PP_FONTNAMESIZE, 0, &found, sizeof buf, buf, 0), 10u);

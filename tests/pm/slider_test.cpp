@@ -54,9 +54,9 @@ TEST_F(Slider, ArmMovesByIncrementAndTellsTheOwnerWhenItMoved) {
   EXPECT_EQ(armOf(s), 0);
   EXPECT_TRUE(setArm(s, 40));
   EXPECT_EQ(armOf(s), 40);
-  EXPECT_TRUE(setArm(s, 40));   // already there: no second notification
-  EXPECT_TRUE(setArm(s, 100));  // the last increment
-  EXPECT_FALSE(setArm(s, 101)); // past it
+  EXPECT_TRUE(setArm(s, 40));    // already there: no second notification
+  EXPECT_TRUE(setArm(s, 100));   // the last increment
+  EXPECT_FALSE(setArm(s, 101));  // past it
   EXPECT_FALSE(setArm(s, -1));
   EXPECT_EQ(armOf(s), 100);
   EXPECT_EQ(sliderNotes(101), (std::vector<std::pair<USHORT, LONG>>{{SLN_CHANGE, 40}, {SLN_CHANGE, 100}}));
@@ -204,8 +204,8 @@ const DLGITEM kSliderItems[] = {
     {WC_SLIDER, nullptr, 181, WS_VISIBLE, 8, 28, 184, 24, &kRange201},
     {WC_BUTTON, "~Ok", DID_OK, WS_VISIBLE | BS_DEFAULT, 8, 4, 40, 14},
 };
-const DLGTEMPLATE kSliderDialog = {1004, "Sliders", 0, FCF_TITLEBAR | FCF_DLGBORDER, 200, 90,
-                                   kSliderItems, PM_COUNT(kSliderItems)};
+const DLGTEMPLATE kSliderDialog = {
+    1004, "Sliders", 0, FCF_TITLEBAR | FCF_DLGBORDER, 200, 90, kSliderItems, PM_COUNT(kSliderItems)};
 
 TEST_F(Slider, TemplateCreationDataAndOwnerDrawnShaft) {
   gDrawn.clear();

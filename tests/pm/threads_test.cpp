@@ -38,8 +38,8 @@ class Threads : public ::testing::Test {
     HAB hab = pmtest::start();
     gGuiId = std::this_thread::get_id();
     WinRegisterClass(hab, "pmtest.answer", AnswerWP, 0, 0);
-    hwnd = WinCreateWindow(HWND_DESKTOP, "pmtest.answer", "answer", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1,
-                           nullptr, nullptr);
+    hwnd = WinCreateWindow(HWND_DESKTOP, "pmtest.answer", "answer", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 1, nullptr,
+                           nullptr);
     ASSERT_NE(hwnd, NULLHANDLE);
     PmProcessPending();
     gOrder.clear();
@@ -79,8 +79,8 @@ TEST_F(Threads, ThreadsThatSendToEachOtherDoNotLockUp) {
     HAB wab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(wab, 0);
     WinRegisterClass(wab, "pmtest.answer.object", AnswerWP, 0, 0);
-    object = WinCreateWindow(HWND_OBJECT, "pmtest.answer.object", nullptr, 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr,
-                             nullptr);
+    object =
+        WinCreateWindow(HWND_OBJECT, "pmtest.answer.object", nullptr, 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
     QMSG q;
     while (WinGetMsg(wab, &q, 0, 0, 0)) WinDispatchMsg(wab, &q);
     WinDestroyWindow(object);
@@ -118,9 +118,7 @@ TEST_F(Threads, PostedAndSentMessagesFlowInANestedToolkitLoop) {
   std::atomic<LONG> result{0};
   WinPostMsg(hwnd, WM_USER + 2, 0, 0);
   std::thread worker([&] { result = LONGFROMMR(WinSendMsg(hwnd, WM_USER + 1, MPFROMLONG(1), 0)); });
-  QTimer::singleShot(20, [&] {
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-  });
+  QTimer::singleShot(20, [&] { QTimer::singleShot(200, &loop, &QEventLoop::quit); });
   loop.exec();
   worker.join();
   EXPECT_EQ(result.load(), 1002);

@@ -49,8 +49,8 @@ MRESULT EXPENTRY OuterWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 TEST_F(Windows, SubclassChainRunsNewestFirstAndTypingStillReachesTheControl) {
-  HWND mle = WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_BORDER, 5, 5, 200, 80, hwnd, HWND_TOP, 7,
-                             nullptr, nullptr);
+  HWND mle =
+      WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_BORDER, 5, 5, 200, 80, hwnd, HWND_TOP, 7, nullptr, nullptr);
   ASSERT_NE(mle, NULLHANDLE);
   gInnerNext = WinSubclassWindow(mle, InnerWP);
   ASSERT_NE(gInnerNext, nullptr);
@@ -63,7 +63,7 @@ TEST_F(Windows, SubclassChainRunsNewestFirstAndTypingStillReachesTheControl) {
   PmPressKey(mle, KC_SHIFT, 'B', 0);
   char text[32];
   WinQueryWindowText(mle, sizeof text, text);
-  EXPECT_STREQ(text, "aB");  // Enter never reached the control
+  EXPECT_STREQ(text, "aB");           // Enter never reached the control
   EXPECT_EQ(gTrail, "oioioioioioi");  // press and release of three keys, outer before inner
 
   // A key sent by the program runs the chain too and is then played into the control.
@@ -90,8 +90,8 @@ MRESULT EXPENTRY LayoutWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Windows, SizeLayoutUsesBottomLeftCoordinates) {
   WinRegisterClass(0, "pmtest.layout", LayoutWP, CS_SIZEREDRAW, 0);
-  HWND top = WinCreateWindow(HWND_DESKTOP, "pmtest.layout", "layout", 0, 20, 20, 300, 200, 0, HWND_TOP, 2,
-                             nullptr, nullptr);
+  HWND top =
+      WinCreateWindow(HWND_DESKTOP, "pmtest.layout", "layout", 0, 20, 20, 300, 200, 0, HWND_TOP, 2, nullptr, nullptr);
   ASSERT_NE(top, NULLHANDLE);
   gPlaced = WinCreateWindow(top, WC_LISTBOX, nullptr, WS_VISIBLE, 0, 0, 0, 0, top, HWND_TOP, 3, nullptr, nullptr);
   HWND corner =
@@ -154,8 +154,8 @@ MRESULT EXPENTRY PaintWP(HWND h, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Windows, PaintingHasItsOriginAtTheBottomLeft) {
   WinRegisterClass(0, "pmtest.paint", PaintWP, CS_SIZEREDRAW, 0);
-  HWND w = WinCreateWindow(HWND_DESKTOP, "pmtest.paint", "paint", WS_VISIBLE, 30, 30, 200, 120, 0, HWND_TOP, 5,
-                           nullptr, nullptr);
+  HWND w = WinCreateWindow(HWND_DESKTOP, "pmtest.paint", "paint", WS_VISIBLE, 30, 30, 200, 120, 0, HWND_TOP, 5, nullptr,
+                           nullptr);
   ASSERT_NE(w, NULLHANDLE);
   PmProcessPending();
   EXPECT_EQ(PmQueryWindowPel(w, 2, 2), PM_RGB(0, 0, 0));
@@ -201,8 +201,8 @@ TEST_F(Windows, AnotherThreadPaintsAndTheWindowThreadShowsIt) {
 
 TEST_F(Windows, ASpaceKeptByAnotherThreadNeitherBlanksTheWindowNorHoldsUpItsPaint) {
   WinRegisterClass(0, "pmtest.paint", PaintWP, CS_SIZEREDRAW, 0);
-  HWND w = WinCreateWindow(HWND_DESKTOP, "pmtest.paint", "paint", WS_VISIBLE, 30, 30, 200, 120, 0, HWND_TOP, 5,
-                           nullptr, nullptr);
+  HWND w = WinCreateWindow(HWND_DESKTOP, "pmtest.paint", "paint", WS_VISIBLE, 30, 30, 200, 120, 0, HWND_TOP, 5, nullptr,
+                           nullptr);
   ASSERT_NE(w, NULLHANDLE);
   PmProcessPending();
   std::atomic<int> step{0};
@@ -239,9 +239,9 @@ TEST_F(Windows, CreationFailsWhenWmCreateRefusesOrTheClassIsUnknown) {
   WinRegisterClass(0, "pmtest.refuse", RefuseWP, 0, 0);
   EXPECT_FALSE(WinRegisterClass(0, WC_LISTBOX, RefuseWP, 0, 0));  // the built-in classes stay
   seen.clear();
-  EXPECT_EQ(WinCreateWindow(hwnd, "pmtest.refuse", nullptr, WS_VISIBLE, 0, 0, 10, 10, hwnd, HWND_TOP, 30, nullptr,
-                            nullptr),
-            NULLHANDLE);
+  EXPECT_EQ(
+      WinCreateWindow(hwnd, "pmtest.refuse", nullptr, WS_VISIBLE, 0, 0, 10, 10, hwnd, HWND_TOP, 30, nullptr, nullptr),
+      NULLHANDLE);
   EXPECT_EQ(WinWindowFromID(hwnd, 30), NULLHANDLE);
   EXPECT_EQ(seenOf(WM_DESTROY).size(), 1u);  // the half-made window was taken down
   EXPECT_EQ(WinCreateWindow(hwnd, "pmtest.nosuchclass", nullptr, 0, 0, 0, 1, 1, hwnd, HWND_TOP, 31, nullptr, nullptr),
@@ -251,10 +251,9 @@ TEST_F(Windows, CreationFailsWhenWmCreateRefusesOrTheClassIsUnknown) {
 // ---- ids, texts, destruction ----
 
 TEST_F(Windows, IdsTextsAndDestructionOrder) {
-  HWND a = WinCreateWindow(hwnd, "pmtest.record", "child a", WS_VISIBLE, 0, 0, 50, 50, hwnd, HWND_TOP, 21, nullptr,
-                           nullptr);
-  HWND b = WinCreateWindow(hwnd, WC_BUTTON, "~Press", WS_VISIBLE, 60, 0, 80, 30, hwnd, HWND_TOP, 22, nullptr,
-                           nullptr);
+  HWND a =
+      WinCreateWindow(hwnd, "pmtest.record", "child a", WS_VISIBLE, 0, 0, 50, 50, hwnd, HWND_TOP, 21, nullptr, nullptr);
+  HWND b = WinCreateWindow(hwnd, WC_BUTTON, "~Press", WS_VISIBLE, 60, 0, 80, 30, hwnd, HWND_TOP, 22, nullptr, nullptr);
   EXPECT_EQ(WinWindowFromID(hwnd, 21), a);
   EXPECT_EQ(WinWindowFromID(hwnd, 22), b);
   EXPECT_EQ(WinWindowFromID(hwnd, 23), NULLHANDLE);

@@ -158,8 +158,9 @@ TEST_F(Connect, RefusedConnectionGetsExactlyOneAttemptAndItsSocketIsClosed) {
   long port = open_port(false);
   EXPECT_EQ(connect_capturing("127.0.0.1", port), 0);
   EXPECT_EQ(connects, 1);
-  EXPECT_EQ(err, "Connect to socket did not work (1): Connection refused\n"
-                 "Connect to socket did not work (2): Connection refused\n");
+  EXPECT_EQ(err,
+            "Connect to socket did not work (1): Connection refused\n"
+            "Connect to socket did not work (2): Connection refused\n");
   EXPECT_TRUE(status_lines.empty());
   EXPECT_EQ(fcntl(last_socket, F_GETFD), -1);
 }
@@ -192,7 +193,8 @@ TEST_F(Connect, SocketThatCannotBeMadeIsReported) {
   socket_fails = true;
   EXPECT_EQ(connect_capturing("127.0.0.1", 210), 0);
   EXPECT_EQ(connects, 0);
-  EXPECT_EQ(err, "Call to socket failed:: Too many open files\nConnect to socket did not work (2): Too many open files\n");
+  EXPECT_EQ(err,
+            "Call to socket failed:: Too many open files\nConnect to socket did not work (2): Too many open files\n");
 }
 
 TEST_F(Connect, FdFormGivesTheSocketThroughItsArgument) {
@@ -247,7 +249,9 @@ TEST(ShortSends, AreCompletedByFurtherSends) {
   peer.join();
   EXPECT_EQ(n, 3);
   EXPECT_EQ(sends, 9);  // 35 bytes, at most 4 at a time
-  EXPECT_EQ(got, "0000000010z2wais        0" "0123456789");
+  EXPECT_EQ(got,
+            "0000000010z2wais        0"
+            "0123456789");
   close(fds[0]);
   close(fds[1]);
 }

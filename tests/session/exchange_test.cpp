@@ -94,7 +94,9 @@ class Exchange : public ::testing::Test {
     return n;
   }
 
-  std::string received(long apdu_length) const { return std::string(response.data(), static_cast<size_t>(HEADER_LENGTH + apdu_length)); }
+  std::string received(long apdu_length) const {
+    return std::string(response.data(), static_cast<size_t>(HEADER_LENGTH + apdu_length));
+  }
 
   ScriptedPeer peer;
   std::vector<char> response;
@@ -103,13 +105,16 @@ class Exchange : public ::testing::Test {
 
 TEST_F(Exchange, RequestGoesOutWithItsPacketHeader) {
   EXPECT_EQ(run(100, {packet("ABCDEFGHIJ")}), 10);
-  EXPECT_EQ(peer.request, "0000000010z2wais        0" "0123456789");
+  EXPECT_EQ(peer.request,
+            "0000000010z2wais        0"
+            "0123456789");
 }
 
 TEST_F(Exchange, JunkBeforeTheHeaderIsShiftedOutAndReported) {
   EXPECT_EQ(run(100, {"xy" + packet("ABCDEFGHIJ")}), 10);
   EXPECT_EQ(received(10), packet("ABCDEFGHIJ"));
-  EXPECT_EQ(out, "msg 'xy0000000010z2wais        0ABCDEFGHIJ'\nFirst header char not '0' (2); this could cause problems.\n");
+  EXPECT_EQ(out,
+            "msg 'xy0000000010z2wais        0ABCDEFGHIJ'\nFirst header char not '0' (2); this could cause problems.\n");
   EXPECT_TRUE(status_lines.empty());
 }
 
@@ -122,8 +127,9 @@ TEST_F(Exchange, JunkBytesOutsidePrintableAsciiAreShownEscaped) {
   // An escape sequence, a carriage return and line end, DEL and a byte above 0x7E: none of them
   // reaches the terminal as it came; the backslash and the quote are printable and stay.
   EXPECT_EQ(run(100, {std::string("\x1b]2;t\x07\r\n\x7f\xff\\'") + packet("ABC")}), 3);
-  EXPECT_EQ(out, "msg '\\x1B]2;t\\x07\\x0D\\x0A\\x7F\\xFF\\'0000000003z2wais        0ABC'\n"
-                 "First header char not '0' (12); this could cause problems.\n");
+  EXPECT_EQ(out,
+            "msg '\\x1B]2;t\\x07\\x0D\\x0A\\x7F\\xFF\\'0000000003z2wais        0ABC'\n"
+            "First header char not '0' (12); this could cause problems.\n");
   EXPECT_EQ(received(3), packet("ABC"));
 }
 

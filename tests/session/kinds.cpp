@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int SHARD_TRIES = 5;         // ports tried when another program takes the free one first
-constexpr int SHARD_WAIT_MS = 10000;   // for its "Listening..." line
+constexpr int SHARD_TRIES = 5;        // ports tried when another program takes the free one first
+constexpr int SHARD_WAIT_MS = 10000;  // for its "Listening..." line
 
 // The program a name without '/' names on PATH; the name itself otherwise (or when not found).
 std::string program_path(const std::string& name) {
@@ -182,8 +182,9 @@ bool start_shard(ShardProcess* shard, const std::string& index) {
     long port = free_port();
     pid_t pid = 0;
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool started = out >= 0 && spawn({"xapian-tcpsrv", "--interface", "127.0.0.1", "--port", std::to_string(port),
-                                      index}, &pid, out);
+    bool started =
+        out >= 0 &&
+        spawn({"xapian-tcpsrv", "--interface", "127.0.0.1", "--port", std::to_string(port), index}, &pid, out);
     if (out >= 0) close(out);
     if (!started) return false;
     if (wait_for(log, pid, "Listening...")) {

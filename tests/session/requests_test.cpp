@@ -58,8 +58,8 @@ TEST(SearchRequest, CarriesTheFixedValuesTheWordsAndTheFeedback) {
   DocObj* feedback_doc = makeDocObjUsingWholeDocument(&id, nullptr);
   DocObj* feedback[2] = {feedback_doc, nullptr};
   long room = BUFFER_ROOM;
-  char* end = generate_search_apdu(request.apdu(), &room, const_cast<char*>("salmon weir"),
-                                   const_cast<char*>("demo"), feedback, 40);
+  char* end = generate_search_apdu(request.apdu(), &room, const_cast<char*>("salmon weir"), const_cast<char*>("demo"),
+                                   feedback, 40);
   CSTFreeDocObj(feedback_doc);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end - request.apdu(), BUFFER_ROOM - room);
@@ -104,8 +104,8 @@ TEST(SearchRequest, ThatDoesNotFitIsNotBuilt) {
 
 struct RetrievalCase {
   long chunk_type;
-  const char* type;        // as passed (NULL: the default)
-  const char* read_type;   // as read back
+  const char* type;       // as passed (NULL: the default)
+  const char* read_type;  // as read back
 };
 
 class RetrievalRequest : public ::testing::TestWithParam<RetrievalCase> {};
@@ -147,14 +147,17 @@ TEST_P(RetrievalRequest, NamesOneRangeOfOneDocument) {
 INSTANTIATE_TEST_SUITE_P(Cases, RetrievalRequest,
                          ::testing::Values(RetrievalCase{1, "TEXT", "TEXT"}, RetrievalCase{1, nullptr, "TEXT"},
                                            RetrievalCase{1, "GIF", "GIF"}, RetrievalCase{2, "TEXT", "TEXT"},
-                                           RetrievalCase{2, nullptr, "TEXT"}), RowName());
+                                           RetrievalCase{2, nullptr, "TEXT"}),
+                         RowName());
 
 // The requests are written from records on the stack that borrow what they hold; their bytes
 // must be those of the same records built with the makers.
 TEST(Requests, AreTheBytesOfTheSameRecordsBuiltWithTheMakers) {
   any id = {14, const_cast<char*>("3:demo/big.txt")};
   const char* databases[2] = {"demo", nullptr};
-  auto bytes_of = [](char* start, char* end) { return end == nullptr ? std::string("(none)") : std::string(start, end); };
+  auto bytes_of = [](char* start, char* end) {
+    return end == nullptr ? std::string("(none)") : std::string(start, end);
+  };
   for (long chunk_type : {CT_byte, CT_line}) {
     Buffer built, made;
     long room = BUFFER_ROOM;

@@ -30,15 +30,15 @@ TEST_P(SeekerCodes, AreRemovedInPlaceAndTheCountFollows) {
   EXPECT_EQ(std::string(data.data(), static_cast<size_t>(length)), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SeekerCodes,
-    ::testing::Values(SeekerCase{ESC + "(bold" + ESC + ")", "bold"},               // two-byte codes
-                      SeekerCase{ESC + "abcdxyz", "xyz"},                            // ESC and four bytes
-                      SeekerCase{"plain text", "plain text"},
-                      SeekerCase{"ab" + ESC + "cd", "ab"},                           // a long code past the end
-                      SeekerCase{"ab" + ESC, "ab"},                                  // ESC as the last byte
-                      SeekerCase{ESC + "(" + ESC + ")" + ESC + "1234", ""},
-                      SeekerCase{std::string("a\0b", 3) + ESC + "(c", std::string("a\0bc", 4)}), RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, SeekerCodes,
+                         ::testing::Values(SeekerCase{ESC + "(bold" + ESC + ")", "bold"},  // two-byte codes
+                                           SeekerCase{ESC + "abcdxyz", "xyz"},             // ESC and four bytes
+                                           SeekerCase{"plain text", "plain text"},
+                                           SeekerCase{"ab" + ESC + "cd", "ab"},  // a long code past the end
+                                           SeekerCase{"ab" + ESC, "ab"},         // ESC as the last byte
+                                           SeekerCase{ESC + "(" + ESC + ")" + ESC + "1234", ""},
+                                           SeekerCase{std::string("a\0b", 3) + ESC + "(c", std::string("a\0bc", 4)}),
+                         RowName());
 
 // Writes one record with Wdisplay_text_record_completely and returns what reached the stream.
 std::string written(const char* type, const std::string& text, const char* id = "17:demo/x.txt", int32_t version = 3) {
@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         PieceCase{"TEXT", "caf\xe9 \x7f\x01ok\x80\xff", TEXT_HEADER + "caf ok"},
         PieceCase{"TEXT", "x" + ESC + "(bold" + ESC + ")" + ESC + "1234y", TEXT_HEADER + "xboldy"},
         PieceCase{"TEXT", "kept" + ESC + "12", TEXT_HEADER + "kept"},  // a code past the end ends the data
-        PieceCase{"WSRC", "(:source\r\n\x80:x)", "(:source\n\n:x)"},
-        PieceCase{"wsrc", "a\nb", "a\nb"},
+        PieceCase{"WSRC", "(:source\r\n\x80:x)", "(:source\n\n:x)"}, PieceCase{"wsrc", "a\nb", "a\nb"},
         PieceCase{"GIF", std::string("GIF89a\x80\xff\r\n\x1b\0", 13), std::string("GIF89a\x80\xff\r\n\x1b\0", 13)},
-        PieceCase{"JPEG", "", ""}), RowName());
+        PieceCase{"JPEG", "", ""}),
+    RowName());
 
 TEST(TextPieces, TextHeaderIsWrittenBeforeEveryPiece) {
   EXPECT_EQ(written("TEXT", "one") + written("TEXT", "two"), TEXT_HEADER + "one" + TEXT_HEADER + "two");
@@ -122,13 +122,12 @@ TEST_P(Headlines, AreTrimmedOfJunkAtBothEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Headlines,
-                         ::testing::Values(HeadlineCase{"\t  word \r\n", "  word "},
-                                           HeadlineCase{"\x01\x02\t\r\n", ""},
-                                           HeadlineCase{"", ""},
-                                           HeadlineCase{ESC + "(bold" + ESC + ")", "bold"},
+                         ::testing::Values(HeadlineCase{"\t  word \r\n", "  word "}, HeadlineCase{"\x01\x02\t\r\n", ""},
+                                           HeadlineCase{"", ""}, HeadlineCase{ESC + "(bold" + ESC + ")", "bold"},
                                            HeadlineCase{"\x80\xffTitle\x7f", "Title"},
-                                           HeadlineCase{"a\tb\x01", "a\tb"},  // inner bytes stay
+                                           HeadlineCase{"a\tb\x01", "a\tb"},        // inner bytes stay
                                            HeadlineCase{"abc" + ESC + "x", "abc"},  // the code eats the end
-                                           HeadlineCase{"x" + ESC + "1234", "x"}), RowName());
+                                           HeadlineCase{"x" + ESC + "1234", "x"}),
+                         RowName());
 
 }  // namespace

@@ -100,8 +100,8 @@ std::string closed_line_of(int fd) { return std::string(" ").append(peer_of(fd))
 // The packet of one request APDU: the 25-byte header, then the APDU.
 std::string framed(const char* apdu, long length) {
   std::string packet(HEADER_LENGTH, '\0');
-  writeWAISPacketHeader(packet.data(), static_cast<int32_t>(length), Z3950, "wais      ", NO_COMPRESSION,
-                        NO_ENCODING, HEADER_VERSION);
+  writeWAISPacketHeader(packet.data(), static_cast<int32_t>(length), Z3950, "wais      ", NO_COMPRESSION, NO_ENCODING,
+                        HEADER_VERSION);
   return packet + std::string(apdu, static_cast<size_t>(length));
 }
 
@@ -109,7 +109,8 @@ std::string retrieval_packet(const std::string& id, long start, long end) {
   std::vector<char> buffer(2000);
   any doc_id = {static_cast<uint32_t>(id.size()), const_cast<char*>(id.data())};
   long room = static_cast<long>(buffer.size());
-  char* stop = generate_retrieval_apdu(buffer.data(), &room, &doc_id, 1, start, end, nullptr, const_cast<char*>("demo"));
+  char* stop =
+      generate_retrieval_apdu(buffer.data(), &room, &doc_id, 1, start, end, nullptr, const_cast<char*>("demo"));
   return stop != nullptr ? framed(buffer.data(), stop - buffer.data()) : std::string();
 }
 
@@ -246,7 +247,7 @@ TEST_F(WeirHostile, AnAddressHoldsItsShareAndAFullServerClosesTheOldestIdleConne
     ASSERT_GE(b.back(), 0);
     usleep(30000);
   }
-  EXPECT_TRUE(still_open(a[1]));  // 6 slots held, none needed closing
+  EXPECT_TRUE(still_open(a[1]));          // 6 slots held, none needed closing
   EXPECT_TRUE(normal_search(weir.port));  // every slot taken: the oldest idle (a[1]) makes room
   EXPECT_TRUE(closed_within(a[1], 3000));
   for (int fd : {a[2], a[3], b[0], b[1], b[2]}) EXPECT_TRUE(still_open(fd));
@@ -326,8 +327,8 @@ TEST_F(WeirHostile, IdleConnectionsDoNotCostTheirRecordSizeAndClosedOnesGiveMemo
     usleep(50000);
     after = resident_kib(weir.pid);
   }
-  EXPECT_LT(after - before, 8 * 1024) << before << " KiB before, " << busy << " KiB with 10 large replies, "
-                                      << after << " KiB after they closed";
+  EXPECT_LT(after - before, 8 * 1024) << before << " KiB before, " << busy << " KiB with 10 large replies, " << after
+                                      << " KiB after they closed";
 }
 
 // ---- the command line ---------------------------------------------------------------------------

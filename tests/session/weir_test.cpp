@@ -87,7 +87,8 @@ TEST_F(WeirSession, InitThenSearchListsScoredHeadersBestFirst) {
   EXPECT_STREQ(info->SeedWordsUsed, "salmon weir");
   std::vector<std::string> found = headlines(info);
   std::vector<std::string> expected = {"Mill race", "Fish ladders"};  // "weir" twice, then once
-  if (demo.kind != KIND_MEMORY) expected.push_back("line 000000 of the long document about weirs and rivers");  // stemmed
+  if (demo.kind != KIND_MEMORY)
+    expected.push_back("line 000000 of the long document about weirs and rivers");  // stemmed
   EXPECT_EQ(found, expected);
   EXPECT_EQ(answer->NumberOfRecordsReturned, static_cast<int32_t>(expected.size()));
   long previous = 1000;
@@ -180,7 +181,8 @@ TEST_F(WeirSession, LineRangeGivesWholeLines) {
   ASSERT_GT(client_open(&client, weir.port), 0);
   SearchResponseAPDU* found = client_search(&client, "long document", "demo");
   ASSERT_NE(found, nullptr);
-  SearchResponseAPDU* answer = client_retrieve(&client, info_of(found)->DocHeaders[0]->DocumentID, 2, 4, "TEXT", "demo", 2);
+  SearchResponseAPDU* answer =
+      client_retrieve(&client, info_of(found)->DocHeaders[0]->DocumentID, 2, 4, "TEXT", "demo", 2);
   ASSERT_NE(answer, nullptr);
   ASSERT_NE(info_of(answer)->Text, nullptr);
   const any* body = info_of(answer)->Text[0]->DocumentText;
@@ -298,8 +300,7 @@ TEST_P(WeirInitFailure, InitGivesMinusOneWithTheStatusLinesOfItsRow) {
 INSTANTIATE_TEST_SUITE_P(Faults, WeirInitFailure,
                          ::testing::Values(InitFailure{"refuse-init", {}},
                                            InitFailure{"bad-init", {"readinitresponse failed\n"}},
-                                           InitFailure{"close-mid", {}},
-                                           InitFailure{"reset", {"recv failed"}}),
+                                           InitFailure{"close-mid", {}}, InitFailure{"reset", {"recv failed"}}),
                          [](const auto& info) {
                            std::string name = info.param.fault;
                            name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -353,8 +354,9 @@ TEST_F(WeirSession, JunkBeforeTheHeaderIsSkippedAndReported) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(client_open(&client, weir.port), 30000);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_match(out, std::regex("msg '\\\\x0D\\\\x0A[0-9]{10}z2weir        0'\nFirst header char not '0' \\(2\\); "
-                                               "this could cause problems\\.\n")))
+  EXPECT_TRUE(std::regex_match(
+      out, std::regex("msg '\\\\x0D\\\\x0A[0-9]{10}z2weir        0'\nFirst header char not '0' \\(2\\); "
+                      "this could cause problems\\.\n")))
       << out;
   testing::internal::CaptureStdout();
   SearchResponseAPDU* answer = client_search(&client, "herons", "demo");
@@ -411,7 +413,8 @@ TEST_F(WeirSession, RetrievalAnsweredWithoutText) {
   ASSERT_GT(client_open(&client, weir.port), 0);
   SearchResponseAPDU* found = client_search(&client, "long document", "demo");
   ASSERT_NE(found, nullptr);
-  SearchResponseAPDU* answer = client_retrieve(&client, info_of(found)->DocHeaders[0]->DocumentID, 0, 10000, "TEXT", "demo");
+  SearchResponseAPDU* answer =
+      client_retrieve(&client, info_of(found)->DocHeaders[0]->DocumentID, 0, 10000, "TEXT", "demo");
   ASSERT_NE(answer, nullptr);
   EXPECT_EQ(info_of(answer)->Text, nullptr);
   EXPECT_EQ(info_of(answer)->Diagnostics, nullptr);
@@ -477,14 +480,13 @@ TEST_F(WeirSession, MisbehavingClientsAreClosedWithALogLine) {
                              BadClient{bad_header, "malformed packet header, closing"},
                              BadClient{garbage, "request of unknown PDU type 99, closing"},
                              BadClient{cut_init, "malformed init request, closing"},
-                             BadClient{"", "idle for 1 s, closing"},
-                             BadClient{"00000", "idle for 1 s, closing"}}) {
+                             BadClient{"", "idle for 1 s, closing"}, BadClient{"00000", "idle for 1 s, closing"}}) {
     EXPECT_TRUE(closed_after(weir.port, k.bytes)) << k.log;
   }
   EXPECT_EQ(stop_weir(&weir), 0);
-  for (const char* line : {"request of 40000 bytes is larger than the announced 30000, closing",
-                           "malformed packet header, closing", "request of unknown PDU type 99, closing",
-                           "malformed init request, closing"})
+  for (const char* line :
+       {"request of 40000 bytes is larger than the announced 30000, closing", "malformed packet header, closing",
+        "request of unknown PDU type 99, closing", "malformed init request, closing"})
     EXPECT_EQ(weir_log_lines(&weir, line).size(), 1u) << line;
   EXPECT_EQ(weir_log_lines(&weir, "idle for 1 s, closing").size(), 2u);
 }

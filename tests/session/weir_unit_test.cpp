@@ -21,7 +21,8 @@ namespace {
 
 TEST(WeirWords, AreLowerCaseRunsOfLettersAndDigits) {
   std::string text = "Hello, World! a x2 caf\xe9 123 " + std::string(65, 'q') + " end";
-  EXPECT_EQ(weir_words(text.data(), text.size()), (std::vector<std::string>{"hello", "world", "x2", "caf", "123", "end"}));
+  EXPECT_EQ(weir_words(text.data(), text.size()),
+            (std::vector<std::string>{"hello", "world", "x2", "caf", "123", "end"}));
 }
 
 struct TypeCase {
@@ -44,21 +45,24 @@ TEST_P(WeirDocumentKinds, TakeTypeAndHeadlineFromNameAndContent) {
   EXPECT_EQ(index.docs[0].date, "19700101");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WeirDocumentKinds,
-    ::testing::Values(TypeCase{"notes.txt", "\n \t\n  Title line  \nbody\n", "TEXT", "Title line"},
-                      TypeCase{"empty.txt", "", "TEXT", "empty.txt"},
-                      TypeCase{"blank.txt", "  \n\t\n", "TEXT", "blank.txt"},
-                      TypeCase{"ctl.txt", "a\x01" "b\r\n", "TEXT", "a b"},
-                      TypeCase{"long.txt", std::string(200, 'h'), "TEXT", std::string(120, 'h')},
-                      TypeCase{"weir.src", "(:source\n)", "WSRC", "weir.src"},
-                      TypeCase{"Sunset.GIF", "x", "GIF", "Sunset.GIF"},
-                      TypeCase{"photo.jpeg", "x", "JPEG", "photo.jpeg"},
-                      TypeCase{"photo.jpg", "x", "JPEG", "photo.jpg"},
-                      TypeCase{"icon.bmp", "BM", "BMP", "icon.bmp"},
-                      TypeCase{"noname", "GIF87a\x01", "GIF", "noname"},
-                      TypeCase{"camera", "\xff\xd8\xff\xe0", "JPEG", "camera"},
-                      TypeCase{"data.bin", std::string("ab\0cd", 5), "BINARY", "data.bin"}), RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, WeirDocumentKinds,
+                         ::testing::Values(TypeCase{"notes.txt", "\n \t\n  Title line  \nbody\n", "TEXT", "Title line"},
+                                           TypeCase{"empty.txt", "", "TEXT", "empty.txt"},
+                                           TypeCase{"blank.txt", "  \n\t\n", "TEXT", "blank.txt"},
+                                           TypeCase{"ctl.txt",
+                                                    "a\x01"
+                                                    "b\r\n",
+                                                    "TEXT", "a b"},
+                                           TypeCase{"long.txt", std::string(200, 'h'), "TEXT", std::string(120, 'h')},
+                                           TypeCase{"weir.src", "(:source\n)", "WSRC", "weir.src"},
+                                           TypeCase{"Sunset.GIF", "x", "GIF", "Sunset.GIF"},
+                                           TypeCase{"photo.jpeg", "x", "JPEG", "photo.jpeg"},
+                                           TypeCase{"photo.jpg", "x", "JPEG", "photo.jpg"},
+                                           TypeCase{"icon.bmp", "BM", "BMP", "icon.bmp"},
+                                           TypeCase{"noname", "GIF87a\x01", "GIF", "noname"},
+                                           TypeCase{"camera", "\xff\xd8\xff\xe0", "JPEG", "camera"},
+                                           TypeCase{"data.bin", std::string("ab\0cd", 5), "BINARY", "data.bin"}),
+                         RowName());
 
 // A small index: four texts and a picture in "demo", the directory of servers "servers".
 struct Corpus {
@@ -191,9 +195,12 @@ TEST(WeirDirectories, LinksAreServedOnlyWhenTheyStayInside) {
   struct Link {
     const char* target;
     const char* name;
-  } links[] = {{"plain.txt", "same.txt"},          {"sub/deep.txt", "deep-link.txt"},
-               {"../away/secret.txt", "up.txt"},   {"", "absolute.txt"},
-               {"sub", "subdir"},                   {"missing.txt", "dangling.txt"},
+  } links[] = {{"plain.txt", "same.txt"},
+               {"sub/deep.txt", "deep-link.txt"},
+               {"../away/secret.txt", "up.txt"},
+               {"", "absolute.txt"},
+               {"sub", "subdir"},
+               {"missing.txt", "dangling.txt"},
                {"../served/plain.txt", "roundabout.txt"}};
   for (const Link& l : links) {
     std::string target = l.target[0] != '\0' ? std::string(l.target) : away + "/secret.txt";
@@ -239,7 +246,8 @@ struct Answered {
 
 void answer(Corpus* c, std::vector<char> request, Answered* out) {
   out->reply.assign(static_cast<size_t>(weir_reply_capacity(&c->server)), '\0');
-  out->length = weir_answer(&c->server, &c->conn, request.data(), static_cast<long>(request.size()), out->reply.data(), &out->log);
+  out->length = weir_answer(&c->server, &c->conn, request.data(), static_cast<long>(request.size()), out->reply.data(),
+                            &out->log);
   if (out->length < HEADER_LENGTH) return;
   char* apdu = out->reply.data() + HEADER_LENGTH;
   readSearchResponseAPDU(&out->response, apdu, apdu + out->header_length());
@@ -266,8 +274,8 @@ std::vector<char> retrieval_request(const std::string& id, long type, long start
 
 std::vector<char> init_request(long room) {
   std::vector<char> buffer(1000);
-  InitAPDU* init = makeInitAPDU(1, 0, 0, 0, 0, static_cast<int32_t>(room), static_cast<int32_t>(room), "me",
-                                nullptr, nullptr, nullptr, nullptr, nullptr);
+  InitAPDU* init = makeInitAPDU(1, 0, 0, 0, 0, static_cast<int32_t>(room), static_cast<int32_t>(room), "me", nullptr,
+                                nullptr, nullptr, nullptr, nullptr);
   long left = 1000;
   char* end = writeInitAPDU(init, buffer.data(), &left);
   freeInitAPDU(init);
@@ -357,14 +365,13 @@ TEST_P(WeirRanges, RetrievalAnswersExactlyTheBytesAskedFor) {
 // a.txt is "Salmon river\nthe salmon and the weir\n" (37 bytes, 2 lines).
 INSTANTIATE_TEST_SUITE_P(Cases, WeirRanges,
                          ::testing::Values(RangeCase{1, 0, 6, "Salmon", nullptr},
-                                           RangeCase{1, 31, 10000, " weir\n", nullptr},
-                                           RangeCase{1, 5, 5, "", nullptr},
-                                           RangeCase{1, 37, 10000, nullptr, "RG"},
-                                           RangeCase{1, 50, 60, nullptr, "RG"},
+                                           RangeCase{1, 31, 10000, " weir\n", nullptr}, RangeCase{1, 5, 5, "", nullptr},
+                                           RangeCase{1, 37, 10000, nullptr, "RG"}, RangeCase{1, 50, 60, nullptr, "RG"},
                                            RangeCase{1, 10, 5, nullptr, "RG"},
                                            RangeCase{2, 1, 2, "the salmon and the weir\n", nullptr},
                                            RangeCase{2, 0, 99, "Salmon river\nthe salmon and the weir\n", nullptr},
-                                           RangeCase{2, 2, 3, nullptr, "RG"}), RowName());
+                                           RangeCase{2, 2, 3, nullptr, "RG"}),
+                         RowName());
 
 TEST(WeirAnswers, RetrievalOfAnUnknownDocumentOrDatabaseGetsADiagnostic) {
   Corpus c;
@@ -423,8 +430,8 @@ TEST(WeirAnswers, WholeDocumentAndParagraphObjects) {
   any id = {12, const_cast<char*>("3:demo/d.txt")};
   any from = {1, const_cast<char*>("1")};
   for (int paragraphs = 0; paragraphs < 2; ++paragraphs) {
-    DocObj* doc = paragraphs ? makeDocObjUsingParagraphs(&id, nullptr, &from, &from)
-                             : makeDocObjUsingWholeDocument(&id, nullptr);
+    DocObj* doc =
+        paragraphs ? makeDocObjUsingParagraphs(&id, nullptr, &from, &from) : makeDocObjUsingWholeDocument(&id, nullptr);
     DocObj* docs[2] = {doc, nullptr};
     any* query = makeWAISTextQuery(docs);
     CSTFreeDocObj(doc);
@@ -472,8 +479,8 @@ TEST(WeirAnswers, DirectoryDocumentsAreSourceDescriptionsOfTheOtherDatabases) {
 
 TEST(WeirFaults, NamesAreKnown) {
   WeirFault fault = FAULT_NONE;
-  for (const char* name : {"noise", "dribble", "oversize", "close-mid", "reset", "refuse-init", "bad-init", "no-text",
-                           "bad-apdu"}) {
+  for (const char* name :
+       {"noise", "dribble", "oversize", "close-mid", "reset", "refuse-init", "bad-init", "no-text", "bad-apdu"}) {
     EXPECT_TRUE(weir_fault_from_name(name, &fault)) << name;
     EXPECT_NE(fault, FAULT_NONE);
   }
@@ -544,7 +551,8 @@ TEST(WeirMalformed, RequestsThatAreNoAPDUCloseTheConnection) {
                {std::string("\x00\x30\x16\x00", 4), "malformed search request"}};
   for (Case& k : cases) {
     std::string log;
-    EXPECT_EQ(weir_answer(&c.server, &c.conn, k.bytes.data(), static_cast<long>(k.bytes.size()), reply.data(), &log), -1);
+    EXPECT_EQ(weir_answer(&c.server, &c.conn, k.bytes.data(), static_cast<long>(k.bytes.size()), reply.data(), &log),
+              -1);
     EXPECT_EQ(log, k.log);
   }
 }
@@ -600,11 +608,11 @@ TEST_P(WeirLogEscape, ControlBytesCannotStartALineOfTheirOwn) {
 INSTANTIATE_TEST_SUITE_P(Cases, WeirLogEscape,
                          ::testing::Values(EscapeCase{"search demo \"salmon weir\"", "search demo \"salmon weir\""},
                                            EscapeCase{"a\nweir: 127.0.0.1:1: init", "a\\x0aweir: 127.0.0.1:1: init"},
-                                           EscapeCase{"\r\t\x1b[2J\x1b]0;title\x07", "\\x0d\\x09\\x1b[2J\\x1b]0;title\\x07"},
+                                           EscapeCase{"\r\t\x1b[2J\x1b]0;title\x07",
+                                                      "\\x0d\\x09\\x1b[2J\\x1b]0;title\\x07"},
                                            EscapeCase{std::string("nul\0end", 7), "nul\\x00end"},
                                            EscapeCase{"\x7f\x80\x9b\xff", "\\x7f\\x80\\x9b\\xff"},
-                                           EscapeCase{"back\\x0a", "back\\\\x0a"},
-                                           EscapeCase{"", ""}),
+                                           EscapeCase{"back\\x0a", "back\\\\x0a"}, EscapeCase{"", ""}),
                          RowName());
 
 // ---- connection slots -----------------------------------------------------------------------------
@@ -642,24 +650,43 @@ INSTANTIATE_TEST_SUITE_P(
         AdmitCase{{}, ADDRESS_A, 4, 2, ADMIT, -1},
         AdmitCase{{idle(3, ADDRESS_A, 10), idle(4, ADDRESS_B, 5)}, ADDRESS_A, 4, 2, ADMIT, -1},
         // The address holds its share: its own oldest idle connection goes, not an older one of another.
-        AdmitCase{{idle(3, ADDRESS_B, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_A, 20)}, ADDRESS_A, 8, 2,
-                  ADMIT_IN_PLACE_OF_SAME_ADDRESS, 5},
+        AdmitCase{{idle(3, ADDRESS_B, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_A, 20)},
+                  ADDRESS_A,
+                  8,
+                  2,
+                  ADMIT_IN_PLACE_OF_SAME_ADDRESS,
+                  5},
         // Every slot taken: the oldest idle of the address holding the most goes, answering ones
         // are passed over; among addresses holding as many, the oldest idle of all.
         AdmitCase{{idle(3, ADDRESS_A, 30), busy(4, ADDRESS_B, 1), idle(5, ADDRESS_C, 20), idle(6, ADDRESS_B, 25)},
-                  ADDRESS_C, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 6},
-        AdmitCase{{idle(3, ADDRESS_A, 30), idle(4, ADDRESS_B, 10), idle(5, ADDRESS_C, 20)}, ADDRESS_A, 3, 3,
-                  ADMIT_IN_PLACE_OF_OLDEST, 4},
+                  ADDRESS_C,
+                  4,
+                  4,
+                  ADMIT_IN_PLACE_OF_OLDEST,
+                  6},
+        AdmitCase{{idle(3, ADDRESS_A, 30), idle(4, ADDRESS_B, 10), idle(5, ADDRESS_C, 20)},
+                  ADDRESS_A,
+                  3,
+                  3,
+                  ADMIT_IN_PLACE_OF_OLDEST,
+                  4},
         AdmitCase{{busy(3, ADDRESS_B, 1), busy(4, ADDRESS_B, 2), idle(5, ADDRESS_A, 40), idle(6, ADDRESS_C, 30)},
-                  ADDRESS_A, 4, 4, ADMIT_IN_PLACE_OF_OLDEST, 6},
+                  ADDRESS_A,
+                  4,
+                  4,
+                  ADMIT_IN_PLACE_OF_OLDEST,
+                  6},
         // Connections already closed to make room hold no slot.
         AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), gone(5, ADDRESS_B, 2)}, ADDRESS_A, 2, 2, ADMIT, -1},
-        AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_B, 40)}, ADDRESS_C, 2, 2,
-                  ADMIT_IN_PLACE_OF_OLDEST, 4},
+        AdmitCase{{gone(3, ADDRESS_A, 1), idle(4, ADDRESS_A, 30), idle(5, ADDRESS_B, 40)},
+                  ADDRESS_C,
+                  2,
+                  2,
+                  ADMIT_IN_PLACE_OF_OLDEST,
+                  4},
         // Nothing idle to close: refused.
         AdmitCase{{busy(3, ADDRESS_A, 1), busy(4, ADDRESS_B, 2)}, ADDRESS_C, 2, 2, REFUSE, -1},
-        AdmitCase{{busy(3, ADDRESS_A, 1), busy(4, ADDRESS_A, 2), idle(5, ADDRESS_B, 0)}, ADDRESS_A, 8, 2, REFUSE,
-                  -1}),
+        AdmitCase{{busy(3, ADDRESS_A, 1), busy(4, ADDRESS_A, 2), idle(5, ADDRESS_B, 0)}, ADDRESS_A, 8, 2, REFUSE, -1}),
     RowName());
 
 }  // namespace

@@ -362,19 +362,34 @@ TEST_F(WeirXapian, UnusableIndexesAndCommandLinesAreRefusedWithAMessage) {
   write_file(dir + "/junk/iamglass", "not a Xapian version file");
   mkdir((dir + "/empty").c_str(), 0755);
   for (const Refusal& r : {
-           Refusal{"missing index", {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/none"}, 1,
+           Refusal{"missing index",
+                   {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/none"},
+                   1,
                    "weir: cannot open the Xapian index '"},
-           Refusal{"corrupt index", {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/junk"}, 1,
+           Refusal{"corrupt index",
+                   {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/junk"},
+                   1,
                    "weir: cannot open the Xapian index '"},
-           Refusal{"not an index", {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/empty"}, 1,
+           Refusal{"not an index",
+                   {WEIR_PROGRAM, "--db", "x=xapian:" + dir + "/empty"},
+                   1,
                    "weir: cannot open the Xapian index '"},
-           Refusal{"no shard", {WEIR_PROGRAM, "--db", "x=remote:127.0.0.1:1"}, 1,
+           Refusal{"no shard",
+                   {WEIR_PROGRAM, "--db", "x=remote:127.0.0.1:1"},
+                   1,
                    "weir: cannot reach the shard at 127.0.0.1:1: "},
            Refusal{"bad shard list", {WEIR_PROGRAM, "--db", "x=remote:127.0.0.1"}, 1, "weir: remote: takes HOST:PORT"},
-           Refusal{"other stemming", {WEIR_INDEX_PROGRAM, "--stem", "english", index, files}, 1, "was made with --stem french"},
-           Refusal{"no language", {WEIR_INDEX_PROGRAM, "--stem", "klingon", index, files}, 2, "no stemming for 'klingon'"},
+           Refusal{"other stemming",
+                   {WEIR_INDEX_PROGRAM, "--stem", "english", index, files},
+                   1,
+                   "was made with --stem french"},
+           Refusal{
+               "no language", {WEIR_INDEX_PROGRAM, "--stem", "klingon", index, files}, 2, "no stemming for 'klingon'"},
            Refusal{"no directory", {WEIR_INDEX_PROGRAM, index, dir + "/nowhere"}, 1, "cannot read directory"},
-           Refusal{"no index", {WEIR_INDEX_PROGRAM, dir + "/junk/iamglass", files}, 1, "weir-index: " + dir + "/junk/iamglass: "},
+           Refusal{"no index",
+                   {WEIR_INDEX_PROGRAM, dir + "/junk/iamglass", files},
+                   1,
+                   "weir-index: " + dir + "/junk/iamglass: "},
        }) {
     std::string out;
     EXPECT_EQ(run_program(r.args, &out), r.status) << r.what << ": " << out;

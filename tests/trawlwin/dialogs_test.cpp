@@ -14,9 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void press(HWND dlg, ULONG id) {
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-}
+void press(HWND dlg, ULONG id) { WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)); }
 
 std::string item_text(HWND dlg, ULONG id) {
   char text[512] = "";

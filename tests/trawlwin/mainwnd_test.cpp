@@ -20,9 +20,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-void press(HWND dlg, ULONG id) {
-  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-}
+void press(HWND dlg, ULONG id) { WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)); }
 
 // Lists the sources and takes away the selection the list opens with.
 void list_unselected() {
@@ -47,26 +45,42 @@ TEST_F(TrawlWindow, EachCommandRefusalShowsItsMessageBox) {
   const char* no_known = "No sources have been selected.\nList sources (^L) and select one first.";
   const char* no_doc = "No document has been selected.\nClick on a headline first to select it.";
   const box_case cases[] = {
-      {"use, Known Sources closed", [&] { close_list(); command(IDM_USESOURCE); }, no_known, "Cannot Use a Source",
-       MB_OK},
-      {"use, nothing selected", [] { list_unselected(); command(IDM_USESOURCE); }, no_known,
-       "Cannot Use a Source", MB_OK},
+      {"use, Known Sources closed",
+       [&] {
+         close_list();
+         command(IDM_USESOURCE);
+       },
+       no_known, "Cannot Use a Source", MB_OK},
+      {"use, nothing selected",
+       [] {
+         list_unselected();
+         command(IDM_USESOURCE);
+       },
+       no_known, "Cannot Use a Source", MB_OK},
       {"stop using, nothing selected", [] { command(IDM_STOPSOURCE); },
        "No sources have been selected.\nSelect one from the \"Look in these Sources\" window.",
        "Cannot Stop Using a Source", MB_OK},
-      {"edit, nothing selected", [] { list_unselected(); command(IDM_EDITSOURCE); },
+      {"edit, nothing selected",
+       [] {
+         list_unselected();
+         command(IDM_EDITSOURCE);
+       },
        "No sources have been selected.\nList sources and select one first.\nDo you want to list sources?",
        "Cannot Edit a Source", MB_OKCANCEL},
-      {"delete, nothing selected", [] { list_unselected(); press(hwndSourceList, IDB_DELSOURCE); }, no_known,
-       "Cannot Delete a Source", MB_OK},
+      {"delete, nothing selected",
+       [] {
+         list_unselected();
+         press(hwndSourceList, IDB_DELSOURCE);
+       },
+       no_known, "Cannot Delete a Source", MB_OK},
       {"feedback, no headline selected", [] { command(IDM_USEDOC); }, no_doc,
        "Cannot Use a Document for Relevance Feedback", MB_OK},
       {"feedback removal, nothing selected", [] { command(IDM_STOPDOC); },
        "No relevance feedback document has been selected.\nClick on a document first to select one.",
        "Cannot Remove a Document for Relevance Feedback", MB_OK},
-      {"display, no headline selected", [] { command(IDM_DISPLAYDOC); }, no_doc, "Cannot Display a Document",
-       MB_OK},
-      {"diagnostics of a search", [this] {
+      {"display, no headline selected", [] { command(IDM_DISPLAYDOC); }, no_doc, "Cannot Display a Document", MB_OK},
+      {"diagnostics of a search",
+       [this] {
          use_sources({"nosuch"});
          set_query("zebra");
          command(ID_SEARCH);
@@ -115,9 +129,12 @@ TEST_F(TrawlWindow, ChildrenArePlacedFromTheClientSize) {
     LONG x, y, cx, cy;
   };
   const place table[] = {
-      {hwndStatus, 70, 1, w - 75, 30},          {hwndQuery, 5, h - 70, w - 95, 50},
-      {hwndResults, 5, 31, w - 10, h - 205},    {hwndDocuments, 5, h - 151, w / 2 - 15, 60},
-      {hwndSources, w / 2, h - 151, w / 2 - 5, 60}, {hwndSearch, w - 83, h - 40, 80, 30},
+      {hwndStatus, 70, 1, w - 75, 30},
+      {hwndQuery, 5, h - 70, w - 95, 50},
+      {hwndResults, 5, 31, w - 10, h - 205},
+      {hwndDocuments, 5, h - 151, w / 2 - 15, 60},
+      {hwndSources, w / 2, h - 151, w / 2 - 5, 60},
+      {hwndSearch, w - 83, h - 40, 80, 30},
       {hwndSrcbut, w - 88, h - 80, 85, 30},
   };
   for (const place& p : table) {
@@ -201,8 +218,8 @@ TEST_F(TrawlWindow, TheResultsListShowsAFixedPitchFont) {
 
   // What is not "POINTS.FACE" is refused.
   for (const char* text : {"Courier", "10.", ".Courier", "x10.Courier", "0.Courier"})
-    EXPECT_FALSE(WinSetPresParam(hwndResults, PP_FONTNAMESIZE, static_cast<ULONG>(strlen(text) + 1),
-                                 const_cast<char*>(text)))
+    EXPECT_FALSE(
+        WinSetPresParam(hwndResults, PP_FONTNAMESIZE, static_cast<ULONG>(strlen(text) + 1), const_cast<char*>(text)))
         << text;
   EXPECT_FALSE(WinSetPresParam(hwndResults, PP_FONTNAMESIZE + 1, 11, const_cast<char*>("10.Courier")));
 }

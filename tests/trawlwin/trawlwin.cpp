@@ -22,8 +22,8 @@ namespace {
 
 ULONG respond(const PMRESPONSE* r, PVOID) {
   if (r->kind == PMR_MESSAGEBOX) {
-    responder.boxes.push_back(seen_box{r->pszText ? r->pszText : "", r->pszTitle ? r->pszTitle : "", r->style,
-                                       r->id, r->hwnd, r->hwndOwner});
+    responder.boxes.push_back(
+        seen_box{r->pszText ? r->pszText : "", r->pszTitle ? r->pszTitle : "", r->style, r->id, r->hwnd, r->hwndOwner});
     return responder.box_answer;
   }
   if (r->kind == PMR_DIALOG) {
@@ -91,9 +91,9 @@ void TrawlWindow::SetUpTestSuite() {
   }
   data_dir = make_temp_dir("trawlwin-data");
   write_databases(data_dir);
-  if (!start_weir({"--db", "alpha=" + data_dir + "/alpha", "--db", "beta=" + data_dir + "/beta", "--directory",
-                   "servers"},
-                  &weir))
+  if (!start_weir(
+          {"--db", "alpha=" + data_dir + "/alpha", "--db", "beta=" + data_dir + "/beta", "--directory", "servers"},
+          &weir))
     weir.pid = 0;
 }
 

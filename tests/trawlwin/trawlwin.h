@@ -76,4 +76,3 @@ class TrawlWindow : public ::testing::Test {
   std::string old_dir;
   std::string old_path;
 };
-

@@ -24,7 +24,9 @@ using oglewin::paletteDisplay;
 using oglewin::showing;
 
 void command(USHORT id) { WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_MENU, FALSE)); }
-void press(HWND dlg, USHORT id) { WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)); }
+void press(HWND dlg, USHORT id) {
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
 
 std::string itemText(HWND dlg, ULONG id) {
   char sz[300] = "";
@@ -33,8 +35,8 @@ std::string itemText(HWND dlg, ULONG id) {
 }
 
 LONG armOf(HWND dlg, ULONG id) {
-  return SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, SLM_QUERYSLIDERINFO,
-                                        MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), 0));
+  return SHORT1FROMMR(
+      WinSendDlgItemMsg(dlg, id, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE), 0));
 }
 
 // The levels an adjustment works on: the colour table's first cColors entries of an 8-bit image
@@ -148,7 +150,8 @@ TEST(OgleCommands, DeleteAnsweredNoKeepsFileAndImageAndYesRemovesBoth) {
   EXPECT_FALSE(fVBarShown);
   RECTL rcl;
   WinQueryWindowRect(hwndClient, &rcl);
-  EXPECT_TRUE(run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, rcl.xRight / 2, rcl.yTop / 2) == PM_RGB(0, 0, 0); }));
+  EXPECT_TRUE(
+      run.pumpUntil([&] { return PmQueryWindowPel(hwndClient, rcl.xRight / 2, rcl.yTop / 2) == PM_RGB(0, 0, 0); }));
   EXPECT_EQ(menuEnabling(), expectedEnabling(false));
   run.stop();
 }
@@ -428,8 +431,8 @@ TEST(OgleAdjust, BothDialogsOpenTogetherAndWhileOptionsIsOpen) {
         command(IDM_BRICONSAT);
         return PMR_KEEPRUNNING;
       case IDD_BRICONSAT:
-        allOpen = hwndRgbBalance == rgb && WinIsWindowVisible(rgb) && WinIsWindowVisible(options) &&
-                  hwndBriConSat == dlg;
+        allOpen =
+            hwndRgbBalance == rgb && WinIsWindowVisible(rgb) && WinIsWindowVisible(options) && hwndBriConSat == dlg;
         SetSliderArm(rgb, IDC_RED_SLIDER, 110);
         SetSliderArm(dlg, IDC_BRIGHT_SLIDER, 120);  // brightness +20 with red +10
         brightnessFollowed = run.pumpUntil([] {
@@ -440,8 +443,7 @@ TEST(OgleAdjust, BothDialogsOpenTogetherAndWhileOptionsIsOpen) {
         WinPostMsg(options, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         WinPostMsg(rgb, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
         return 0;
-      default:
-        return 0;
+      default: return 0;
     }
   };
   command(IDM_RGBBALANCE);
@@ -597,7 +599,8 @@ TEST(OgleInfo, ATrueColourImageSaysCountingUntilItsColoursAreCounted) {
   ULONG counted = current()->cTrueColors;
   std::vector<std::string> t = dialogTexts(run, IDM_IMAGEINFO, IDD_IMAGEINFO, 170, 176);
   ASSERT_EQ(t.size(), 7u);
-  std::string quantised = current()->bmi.hdr.cBitCount == 8 ? " (Quantized to " + std::to_string(current()->cShades) + ")" : "";
+  std::string quantised =
+      current()->bmi.hdr.cBitCount == 8 ? " (Quantized to " + std::to_string(current()->cShades) + ")" : "";
   if (counted == 0) {
     EXPECT_EQ(t[6], "Counting..." + quantised);
   }

@@ -16,10 +16,14 @@ void save(HWND hwnd, const std::string& dir, const char* name) {
   std::printf("%s %s\n", png.c_str(), gAllSaved ? "written" : "FAILED");
 }
 
-void press(HWND dlg, USHORT id) { WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)); }
+void press(HWND dlg, USHORT id) {
+  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+}
 
 // Lets the toolkit lay out and paint what was just shown.
-void settle(oglewin::Ogle& run) { run.pumpUntil([] { return false; }, 0.4); }
+void settle(oglewin::Ogle& run) {
+  run.pumpUntil([] { return false; }, 0.4);
+}
 
 }  // namespace
 

@@ -59,7 +59,8 @@ TEST(OgleWindow, APictureLargerThanTheWindowIsFittedIntoItWhenStretchingIsOn) {
       LONG pel = PmQueryWindowPel(hwndClient, x, y);
       return pel != PM_RGB(255, 255, 255) && pel != PM_RGB(0, 0, 0) && pel >= 0;
     };
-    ASSERT_TRUE(run.pumpUntil([&] { return drawnAt(rcl.xRight / 2, rcl.yTop / 2) || drawnAt(rcl.xRight / 2 + 7, rcl.yTop / 2 + 3); }, 5))
+    ASSERT_TRUE(run.pumpUntil(
+        [&] { return drawnAt(rcl.xRight / 2, rcl.yTop / 2) || drawnAt(rcl.xRight / 2 + 7, rcl.yTop / 2 + 3); }, 5))
         << "own scaling " << own;
     // The picture is as wide as the client (it is wider than high), to its last column.
     EXPECT_TRUE(drawnAt(rcl.xRight - 2, rcl.yTop / 2) || drawnAt(rcl.xRight - 2, rcl.yTop / 2 + 5))
@@ -86,8 +87,10 @@ LoadRequest* chainOf(const std::vector<std::string>& names) {
   for (const std::string& n : names) {
     LoadRequest* r = MakeLoadRequest(n.c_str());
     r->pPrev = last;
-    if (last != nullptr) last->pNext = r;
-    else first = r;
+    if (last != nullptr)
+      last->pNext = r;
+    else
+      first = r;
     last = r;
   }
   return first;

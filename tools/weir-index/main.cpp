@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t HEAD_SIZE = 8192;           // what tells a file's type (as weir's index reads it)
-constexpr size_t LONGEST_LINE = 1 << 20;     // a text with a longer line is not a text to serve
+constexpr size_t HEAD_SIZE = 8192;        // what tells a file's type (as weir's index reads it)
+constexpr size_t LONGEST_LINE = 1 << 20;  // a text with a longer line is not a text to serve
 constexpr auto PROGRESS_EVERY = std::chrono::milliseconds(250);
 
 const char* const USAGE =
@@ -217,7 +217,8 @@ std::map<std::string, Known> known_files(const Xapian::Database& db) {
 bool choose_stem(Xapian::WritableDatabase& db, Options* options) {
   std::string made = db.get_metadata(WEIR_STEM_KEY);
   if (db.get_doccount() > 0 && db.get_metadata(WEIR_INDEX_KEY) != "1") {
-    fprintf(stderr, "weir-index: %s holds a Xapian database that weir-index did not make\n", options->index_dir.c_str());
+    fprintf(stderr, "weir-index: %s holds a Xapian database that weir-index did not make\n",
+            options->index_dir.c_str());
     return false;
   }
   if (!made.empty() && !options->stem.empty() && made != options->stem) {
@@ -256,8 +257,10 @@ void index_files(Xapian::WritableDatabase& db, const std::vector<Entry>& files, 
       std::string why;
       if (make_document(e, options, &words, &doc, &why)) {
         // A file the index does not know has no document to replace.
-        if (present) db.replace_document(was->second.id, doc);
-        else db.add_document(doc);
+        if (present)
+          db.replace_document(was->second.id, doc);
+        else
+          db.add_document(doc);
         (present ? tally->updated : tally->added)++;
       } else {
         fprintf(stderr, "%sweir-index: skipping %s: %s\n", terminal ? "\r" : "", e.path.c_str(), why.c_str());
@@ -291,7 +294,8 @@ void remove_vanished(Xapian::WritableDatabase& db, const std::map<std::string, K
 unsigned long long size_on_disk(const std::string& dir) {
   unsigned long long total = 0;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
     if (it->is_regular_file(ec)) total += it->file_size(ec);
   return total;
 }
@@ -302,7 +306,8 @@ int run(Options* options) {
   for (const std::string& d : options->dirs) {
     fs::path canonical = fs::canonical(d, ec);
     if (ec || !fs::is_directory(canonical)) {
-      fprintf(stderr, "weir-index: cannot read directory '%s': %s\n", d.c_str(), ec ? ec.message().c_str() : "not a directory");
+      fprintf(stderr, "weir-index: cannot read directory '%s': %s\n", d.c_str(),
+              ec ? ec.message().c_str() : "not a directory");
       return 1;
     }
     dirs.push_back(canonical.string());
@@ -326,11 +331,12 @@ int run(Options* options) {
   remove_vanished(db, known, dirs, &tally);
   db.commit();
   double took = seconds_since(start);
-  printf("weir-index: %s: %zu files: %zu added, %zu updated, %zu unchanged, %zu removed, %zu skipped in %.1f s "
-         "(%.0f documents/s); %u documents, %llu bytes on disk\n",
-         options->index_dir.c_str(), files.size(), tally.added, tally.updated, tally.unchanged, tally.removed,
-         tally.skipped, took, (tally.added + tally.updated) / std::max(took, 1e-6), db.get_doccount(),
-         size_on_disk(options->index_dir));
+  printf(
+      "weir-index: %s: %zu files: %zu added, %zu updated, %zu unchanged, %zu removed, %zu skipped in %.1f s "
+      "(%.0f documents/s); %u documents, %llu bytes on disk\n",
+      options->index_dir.c_str(), files.size(), tally.added, tally.updated, tally.unchanged, tally.removed,
+      tally.skipped, took, (tally.added + tally.updated) / std::max(took, 1e-6), db.get_doccount(),
+      size_on_disk(options->index_dir));
   return 0;
 }
 

@@ -13,11 +13,11 @@
 namespace {
 
 // Diagnostic codes weir answers with.
-constexpr const char* DIAG_DATABASE = "DB";  // no such database
-constexpr const char* DIAG_DOCUMENT = "DO";  // no such document
-constexpr const char* DIAG_RANGE = "RG";     // the range starts at or past the end of the document
-constexpr const char* DIAG_TOO_BIG = "TB";   // the answer does not fit the client's room
-constexpr const char* DIAG_QUERY = "QY";     // a query weir does not understand
+constexpr const char* DIAG_DATABASE = "DB";     // no such database
+constexpr const char* DIAG_DOCUMENT = "DO";     // no such document
+constexpr const char* DIAG_RANGE = "RG";        // the range starts at or past the end of the document
+constexpr const char* DIAG_TOO_BIG = "TB";      // the answer does not fit the client's room
+constexpr const char* DIAG_QUERY = "QY";        // a query weir does not understand
 constexpr const char* DIAG_UNAVAILABLE = "UN";  // the database's engine cannot answer now
 
 constexpr const char* WEIR_SERVER_NAME = "weir      ";
@@ -58,8 +58,8 @@ long finish_packet(const WeirServer* server, const WeirConnection* conn, char* r
     memset(reply + HEADER_LENGTH + apdu_length, OVERSIZE_FILL, static_cast<size_t>(padded - apdu_length));
     apdu_length = padded;
   }
-  writeWAISPacketHeader(reply, static_cast<int32_t>(apdu_length), Z3950, WEIR_SERVER_NAME, NO_COMPRESSION,
-                        NO_ENCODING, HEADER_VERSION);
+  writeWAISPacketHeader(reply, static_cast<int32_t>(apdu_length), Z3950, WEIR_SERVER_NAME, NO_COMPRESSION, NO_ENCODING,
+                        HEADER_VERSION);
   return HEADER_LENGTH + apdu_length;
 }
 
@@ -96,8 +96,8 @@ long write_search_response(const WeirServer* server, SearchAPDU* request, WAISSe
                            char* apdu, long room) {
   int32_t returned = static_cast<int32_t>(listLength(reinterpret_cast<void* const*>(info->DocHeaders)));
   int32_t status = info->Diagnostics == nullptr ? 1 : 0;
-  SearchResponseAPDU response = searchResponseAPDUOf(status, static_cast<int32_t>(count), returned, 0, -1, -1,
-                                                     request->ReferenceID, info);
+  SearchResponseAPDU response =
+      searchResponseAPDUOf(status, static_cast<int32_t>(count), returned, 0, -1, -1, request->ReferenceID, info);
   long left = room;
   char* end = writeSearchResponseAPDU(&response, apdu, &left);
   if (end == nullptr) return -1;
@@ -111,7 +111,8 @@ long answer_diagnostic(const WeirServer* server, WeirConnection* conn, SearchAPD
                        const std::string& text, char* reply) {
   diagnosticRecord** diags = static_cast<diagnosticRecord**>(fs_malloc(2 * sizeof(diagnosticRecord*)));
   diags[0] = makeDiag(0, code, s_strdup(text.c_str()));
-  WAISSearchResponse* info = makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, diags);
+  WAISSearchResponse* info =
+      makeWAISSearchResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, diags);
   long length = write_search_response(server, request, info, 0, reply + HEADER_LENGTH, spare_room(server));
   freeWAISSearchResponse(info);
   if (length < 0) return -1;
@@ -137,7 +138,8 @@ void search_in_memory(const WeirIndex* index, const WeirDatabase* db, const WAIS
     if (doc != nullptr) feedback.push_back(doc);
   }
   found->feedback = feedback.size();
-  for (const WeirMatch& m : weir_search(index, db, query->SeedWords, feedback, query->MaxDocumentsRetrieved, &found->used)) {
+  for (const WeirMatch& m :
+       weir_search(index, db, query->SeedWords, feedback, query->MaxDocumentsRetrieved, &found->used)) {
     const WeirDocument& doc = index->docs[m.doc];
     found->hits.push_back(WeirHit{doc.id, doc.type, doc.headline, doc.date, static_cast<long>(doc.bytes.size()),
                                   static_cast<long>(doc.line_starts.size()), m.score});
@@ -154,8 +156,8 @@ bool search_engine(const WeirDatabase* db, const WAISSearch* query, WeirFound* f
 
 // Writes the search response with only the first n headers of info (the others stay in the
 // list for freeing).
-long write_header_prefix(const WeirServer* server, SearchAPDU* request, WAISSearchResponse* info, size_t n,
-                         long count, char* apdu, long room) {
+long write_header_prefix(const WeirServer* server, SearchAPDU* request, WAISSearchResponse* info, size_t n, long count,
+                         char* apdu, long room) {
   WAISDocumentHeader** headers = info->DocHeaders;
   if (headers == nullptr) return write_search_response(server, request, info, count, apdu, room);
   WAISDocumentHeader* held = headers[n];
@@ -190,8 +192,7 @@ long write_fitting_headers(const WeirServer* server, SearchAPDU* request, WAISSe
   return write_header_prefix(server, request, info, static_cast<size_t>(best), count, apdu, room);
 }
 
-long answer_search(const WeirServer* server, WeirConnection* conn, SearchAPDU* request, char* reply,
-                   std::string* log) {
+long answer_search(const WeirServer* server, WeirConnection* conn, SearchAPDU* request, char* reply, std::string* log) {
   const char* name = request->DatabaseNames != nullptr ? request->DatabaseNames[0] : nullptr;
   const WeirDatabase* db = weir_find_database(server->index, name);
   WAISSearch* query = static_cast<WAISSearch*>(request->Query);
@@ -221,8 +222,8 @@ long answer_search(const WeirServer* server, WeirConnection* conn, SearchAPDU* r
   }
   WAISSearchResponse* info = makeWAISSearchResponse(s_strdup(found.used.c_str()), headers, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr, nullptr);
-  long length = write_fitting_headers(server, request, info, static_cast<long>(hits.size()),
-                                      reply + HEADER_LENGTH, answer_room(server, conn));
+  long length = write_fitting_headers(server, request, info, static_cast<long>(hits.size()), reply + HEADER_LENGTH,
+                                      answer_room(server, conn));
   freeWAISSearchResponse(info);
   *log += " (" + std::to_string(found.feedback) + " feedback): " + std::to_string(hits.size()) + " documents";
   if (length < 0) return -1;
@@ -231,15 +232,17 @@ long answer_search(const WeirServer* server, WeirConnection* conn, SearchAPDU* r
 
 // The byte range [*first, *last) that a document object asks of `doc`; false with a
 // diagnostic's code and text when it cannot be met.
-bool range_of(const DocObj* obj, const WeirDocument& doc, long* first, long* last, std::string* what,
-              const char** code, std::string* text) {
+bool range_of(const DocObj* obj, const WeirDocument& doc, long* first, long* last, std::string* what, const char** code,
+              std::string* text) {
   long size = static_cast<long>(doc.bytes.size());
   long start = 0, end = size;
   if (obj->ChunkCode == CT_byte || obj->ChunkCode == CT_line) {
     start = obj->ChunkStart.Pos;
     end = obj->ChunkEnd.Pos;
   }
-  *what = (obj->ChunkCode == CT_line ? "lines " : obj->ChunkCode == CT_byte ? "bytes " : "whole ") +
+  *what = (obj->ChunkCode == CT_line   ? "lines "
+           : obj->ChunkCode == CT_byte ? "bytes "
+                                       : "whole ") +
           std::to_string(start) + "-" + std::to_string(end);
   if (obj->ChunkCode == CT_paragraph || obj->ChunkCode < CT_document || obj->ChunkCode > CT_paragraph) {
     *code = DIAG_QUERY;
@@ -351,9 +354,15 @@ int weir_fault_from_name(const char* name, WeirFault* fault) {
     const char* name;
     WeirFault fault;
   } faults[] = {
-      {"none", FAULT_NONE},           {"noise", FAULT_NOISE},         {"dribble", FAULT_DRIBBLE},
-      {"oversize", FAULT_OVERSIZE},   {"close-mid", FAULT_CLOSE_MID}, {"reset", FAULT_RESET},
-      {"refuse-init", FAULT_REFUSE_INIT}, {"bad-init", FAULT_BAD_INIT}, {"no-text", FAULT_NO_TEXT},
+      {"none", FAULT_NONE},
+      {"noise", FAULT_NOISE},
+      {"dribble", FAULT_DRIBBLE},
+      {"oversize", FAULT_OVERSIZE},
+      {"close-mid", FAULT_CLOSE_MID},
+      {"reset", FAULT_RESET},
+      {"refuse-init", FAULT_REFUSE_INIT},
+      {"bad-init", FAULT_BAD_INIT},
+      {"no-text", FAULT_NO_TEXT},
       {"bad-apdu", FAULT_BAD_APDU},
   };
   for (const auto& f : faults) {

@@ -20,10 +20,10 @@ namespace {
 
 constexpr size_t MIN_WORD = 2;
 constexpr size_t MAX_WORD = 64;
-constexpr size_t BINARY_PROBE = 8192;      // bytes looked at for a NUL when telling text from binary
-constexpr double FEEDBACK_WEIGHT = 0.5;    // a feedback word counts half a seed word
-constexpr long DEFAULT_MAX_DOCS = 40;      // when a search does not say
-constexpr long LARGEST_ANSWER = 1000;      // most documents one answer lists
+constexpr size_t BINARY_PROBE = 8192;    // bytes looked at for a NUL when telling text from binary
+constexpr double FEEDBACK_WEIGHT = 0.5;  // a feedback word counts half a seed word
+constexpr long DEFAULT_MAX_DOCS = 40;    // when a search does not say
+constexpr long LARGEST_ANSWER = 1000;    // most documents one answer lists
 constexpr size_t DESCRIPTION_HEADLINES = 20;
 constexpr size_t DESCRIPTION_SIZE = 2000;  // a description stays well inside what a client reads
 
@@ -85,8 +85,7 @@ std::string weir_date_of(long long mtime) {
   time_t t = static_cast<time_t>(mtime);
   tm parts;
   char text[16] = "19700101";
-  if (gmtime_r(&t, &parts) != nullptr)
-    strftime(text, sizeof text, "%Y%m%d", &parts);
+  if (gmtime_r(&t, &parts) != nullptr) strftime(text, sizeof text, "%Y%m%d", &parts);
   return text;
 }
 
@@ -156,9 +155,12 @@ bool inside(const std::string& root, const std::string& target) {
 std::string quotable(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '"' || c == '\\') out += '\'';
-    else if (static_cast<unsigned char>(c) < 0x20) out += ' ';
-    else out += c;
+    if (c == '"' || c == '\\')
+      out += '\'';
+    else if (static_cast<unsigned char>(c) < 0x20)
+      out += ' ';
+    else
+      out += c;
   }
   return out;
 }
@@ -169,7 +171,8 @@ std::string source_description(const WeirIndex* index, const WeirDatabase& db, c
   if (db.engine.state != nullptr) {
     count = db.engine.describe(db.engine.state.get(), &headlines, DESCRIPTION_HEADLINES);
   } else {
-    for (size_t i = 0; i < db.docs.size() && i < DESCRIPTION_HEADLINES; ++i) headlines.push_back(index->docs[db.docs[i]].headline);
+    for (size_t i = 0; i < db.docs.size() && i < DESCRIPTION_HEADLINES; ++i)
+      headlines.push_back(index->docs[db.docs[i]].headline);
   }
   std::string description = db.name + ": " + std::to_string(count) + " documents served by weir.";
   for (size_t i = 0; i < headlines.size(); ++i) description += (i == 0 ? " Headlines: " : "; ") + headlines[i];
@@ -178,8 +181,7 @@ std::string source_description(const WeirIndex* index, const WeirDatabase& db, c
   std::string h = quotable(host), name = quotable(db.name);
   return "(:source\n   :version 3\n   :ip-address \"" + h + "\"\n   :ip-name \"" + h + "\"\n   :tcp-port " +
          std::to_string(port) + "\n   :database-name \"" + name +
-         "\"\n   :cost 0.00\n   :cost-unit :free\n   :maintainer \"weir\"\n\t:description\n\"" + description +
-         "\"\n);";
+         "\"\n   :cost 0.00\n   :cost-unit :free\n   :maintainer \"weir\"\n\t:description\n\"" + description + "\"\n);";
 }
 
 double inverse_frequency(const WeirDatabase* db, const std::vector<WeirPosting>& postings) {
@@ -211,7 +213,8 @@ std::vector<std::string> weir_words(const char* text, size_t length) {
   return words;
 }
 
-void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& file_name, std::string bytes, long long mtime) {
+void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& file_name, std::string bytes,
+                       long long mtime) {
   WeirDocument doc;
   size_t number = index->docs.size();
   doc.id = std::to_string(number) + ":" + db->name + "/" + file_name;
@@ -280,7 +283,8 @@ int weir_add_database(WeirIndex* index, const std::string& name, const std::stri
   return 1;
 }
 
-int weir_add_directory(WeirIndex* index, const std::string& name, const std::string& host, long port, std::string* error) {
+int weir_add_directory(WeirIndex* index, const std::string& name, const std::string& host, long port,
+                       std::string* error) {
   if (name.empty() || name_taken(index, name)) {
     *error = "directory name '" + name + "' is empty or names a database";
     return 0;
@@ -304,8 +308,9 @@ void weir_finish_index(WeirIndex* index) {
     }
     for (auto& [doc, terms] : weighted) {
       size_t keep = std::min(terms.size(), WEIR_FEEDBACK_TERMS);
-      std::partial_sort(terms.begin(), terms.begin() + static_cast<long>(keep), terms.end(),
-                        [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : *a.second < *b.second; });
+      std::partial_sort(
+          terms.begin(), terms.begin() + static_cast<long>(keep), terms.end(),
+          [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : *a.second < *b.second; });
       std::vector<std::string>& out = index->docs[doc].feedback_terms;
       out.clear();
       for (size_t i = 0; i < keep; ++i) out.push_back(*terms[i].second);
@@ -331,7 +336,8 @@ const WeirDatabase* weir_find_database(const WeirIndex* index, const char* name)
 const WeirDocument* weir_find_document(const WeirIndex* index, const char* id, size_t size) {
   if (id == nullptr) return nullptr;
   size_t number = 0, i = 0;
-  while (i < size && i < 12 && std::isdigit(static_cast<unsigned char>(id[i]))) number = number * 10 + static_cast<size_t>(id[i++] - '0');
+  while (i < size && i < 12 && std::isdigit(static_cast<unsigned char>(id[i])))
+    number = number * 10 + static_cast<size_t>(id[i++] - '0');
   if (i == 0 || number >= index->docs.size()) return nullptr;
   const WeirDocument& doc = index->docs[number];
   if (doc.id.size() != size || memcmp(doc.id.data(), id, size) != 0) return nullptr;
@@ -339,8 +345,7 @@ const WeirDocument* weir_find_document(const WeirIndex* index, const char* id, s
 }
 
 std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* db, const char* seed_words,
-                                   const std::vector<const WeirDocument*>& feedback, long max_docs,
-                                   std::string* used) {
+                                   const std::vector<const WeirDocument*>& feedback, long max_docs, std::string* used) {
   (void)index;
   std::unordered_map<size_t, double> raw;
   std::vector<std::string> seeds;
@@ -360,8 +365,9 @@ std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* d
     if (value > 0) ranked.push_back({value, doc});
   size_t limit = std::min(static_cast<size_t>(weir_answer_limit(max_docs)), ranked.size());
   // Only the documents the answer lists are put in order.
-  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<long>(limit), ranked.end(),
-                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  std::partial_sort(
+      ranked.begin(), ranked.begin() + static_cast<long>(limit), ranked.end(),
+      [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
   ranked.resize(limit);
 
   std::vector<WeirMatch> matches;

@@ -24,13 +24,11 @@ constexpr size_t MESSAGE_SIZE = 2048;  // longest message kept, before escaping
 constexpr size_t STAMP_SIZE = 32;
 
 std::mutex log_mutex;
-int log_fd = -1;       // the --log file, -1 without one
-std::string log_path;  // its name, for opening it again
+int log_fd = -1;                         // the --log file, -1 without one
+std::string log_path;                    // its name, for opening it again
 std::atomic<bool> have_log_file{false};  // request lines are formatted only when they go somewhere
 
-int open_log_file(const char* path) {
-  return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-}
+int open_log_file(const char* path) { return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }
 
 void write_whole(int fd, const char* data, size_t length) {
   for (size_t done = 0; done < length;) {

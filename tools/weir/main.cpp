@@ -33,8 +33,8 @@ const char* const USAGE =
 struct WeirOptions {
   std::vector<std::pair<std::string, std::string>> dbs;
   std::string directory;
-  std::string log;         // the --log file, empty for none
-  bool per_address_given;  // --per-address given (else a quarter of the slots)
+  std::string log;                               // the --log file, empty for none
+  bool per_address_given;                        // --per-address given (else a quarter of the slots)
   long remote_timeout = DEFAULT_REMOTE_TIMEOUT;  // seconds a remote shard has for each answer
 };
 
@@ -83,14 +83,16 @@ int parse_command_line(int argc, char** argv, WeirServer* server) {
     } else if (option == "--deadline") {
       if (!number_in(value, 1, 86400, &server->deadline_seconds)) return refuse("--deadline takes 1 to 86400 seconds");
     } else if (option == "--connections") {
-      if (!number_in(value, 1, MOST_CONNECTIONS, &server->max_connections)) return refuse("--connections takes 1 to 4096");
+      if (!number_in(value, 1, MOST_CONNECTIONS, &server->max_connections))
+        return refuse("--connections takes 1 to 4096");
     } else if (option == "--per-address") {
       if (!number_in(value, 1, MOST_CONNECTIONS, &server->per_address)) return refuse("--per-address takes 1 to 4096");
       options.per_address_given = true;
     } else if (option == "--log") {
       options.log = value;
     } else if (option == "--remote-timeout") {
-      if (!number_in(value, 1, 3600, &options.remote_timeout)) return refuse("--remote-timeout takes 1 to 3600 seconds");
+      if (!number_in(value, 1, 3600, &options.remote_timeout))
+        return refuse("--remote-timeout takes 1 to 3600 seconds");
     } else if (option == "--fault") {
       if (!weir_fault_from_name(value, &server->fault)) return refuse("unknown fault " + std::string(value));
     } else {
@@ -136,8 +138,9 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, dir] : options.dbs) {
     std::string error;
-    int added = weir_is_xapian_spec(dir) ? weir_add_xapian_database(&index, name, dir, options.remote_timeout * 1000, &error)
-                                         : weir_add_database(&index, name, dir, &error);
+    int added = weir_is_xapian_spec(dir)
+                    ? weir_add_xapian_database(&index, name, dir, options.remote_timeout * 1000, &error)
+                    : weir_add_database(&index, name, dir, &error);
     if (!added) {
       fprintf(stderr, "weir: %s\n", error.c_str());
       return 1;

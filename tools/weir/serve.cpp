@@ -155,8 +155,7 @@ bool send_reply(const WeirServer* server, int fd, char* packet, long n, long lon
       errno = 0;
       return false;
     }
-    default:
-      return send_all(fd, packet, n, deadline);
+    default: return send_all(fd, packet, n, deadline);
   }
 }
 
@@ -189,7 +188,8 @@ bool evicted(int fd) {
 void log_read_end(const WeirServer* server, const WeirConnection* conn, ReadResult r, bool in_header) {
   if (r == READ_CLOSED || evicted(conn->fd)) return;
   if (r == READ_IDLE)
-    weir_log_request("%s: idle for %ld s%s, closing", conn->peer, server->idle_seconds, in_header ? "" : " in a request");
+    weir_log_request("%s: idle for %ld s%s, closing", conn->peer, server->idle_seconds,
+                     in_header ? "" : " in a request");
   else if (r == READ_LATE)
     weir_log_request("%s: request not whole within %ld s, closing", conn->peer, server->deadline_seconds);
   else

@@ -45,8 +45,7 @@ size_t oldest_idle_of_the_busiest(const std::vector<WeirSlot>& slots) {
 
 }  // namespace
 
-WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections,
-                         long per_address) {
+WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections, long per_address) {
   long open = 0, mine = 0;
   for (const WeirSlot& s : slots) {
     if (s.evicted) continue;

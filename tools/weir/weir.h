@@ -15,14 +15,14 @@
 
 // One document of a database, held in memory with its words counted.
 struct WeirDocument {
-  std::string id;        // the DocumentID bytes: "<number>:<database>/<file name>"
-  std::string database;  // the database it belongs to
-  std::string name;      // its file name
-  std::string type;      // TEXT, WSRC, GIF, JPEG, BMP or BINARY
-  std::string headline;  // the first non-blank line of a text, else the file name
-  std::string date;      // modification date, yyyymmdd
-  std::string bytes;     // the whole content
-  std::vector<long> line_starts;  // offset of each line's first byte (texts only)
+  std::string id;                           // the DocumentID bytes: "<number>:<database>/<file name>"
+  std::string database;                     // the database it belongs to
+  std::string name;                         // its file name
+  std::string type;                         // TEXT, WSRC, GIF, JPEG, BMP or BINARY
+  std::string headline;                     // the first non-blank line of a text, else the file name
+  std::string date;                         // modification date, yyyymmdd
+  std::string bytes;                        // the whole content
+  std::vector<long> line_starts;            // offset of each line's first byte (texts only)
   std::vector<std::string> feedback_terms;  // its most telling words, for relevance feedback
 };
 
@@ -66,8 +66,8 @@ struct WeirEngine {
 
 struct WeirDatabase {
   std::string name;
-  std::string directory;  // the directory it was read from; empty for the directory of servers
-  bool of_servers;        // the directory-of-servers database
+  std::string directory;     // the directory it was read from; empty for the directory of servers
+  bool of_servers;           // the directory-of-servers database
   std::vector<size_t> docs;  // its documents, in file-name order
   std::unordered_map<std::string, std::vector<WeirPosting>> postings;
   WeirEngine engine = {};  // a database of another engine: then docs and postings stay empty
@@ -110,10 +110,12 @@ std::vector<std::string> weir_words(const char* text, size_t length);
 int weir_add_database(WeirIndex* index, const std::string& name, const std::string& directory, std::string* error);
 // Adds the directory of servers `name`: one WSRC document, a source description pointing at
 // host:port, for every database added before it.
-int weir_add_directory(WeirIndex* index, const std::string& name, const std::string& host, long port, std::string* error);
+int weir_add_directory(WeirIndex* index, const std::string& name, const std::string& host, long port,
+                       std::string* error);
 // Adds one document with the given content to database `db` (the type follows from the file
 // name and the content; `mtime` gives the date). Used by the two operations above.
-void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& file_name, std::string bytes, long long mtime);
+void weir_add_document(WeirIndex* index, WeirDatabase* db, const std::string& file_name, std::string bytes,
+                       long long mtime);
 // Computes the feedback terms of every document; call once after the last database is added.
 void weir_finish_index(WeirIndex* index);
 
@@ -128,8 +130,7 @@ const WeirDocument* weir_find_document(const WeirIndex* index, const char* id, s
 // documents; the matches best first (ties in file-name order), at most `max_docs`. The seed
 // words that occur in the database are joined by blanks into `used`.
 std::vector<WeirMatch> weir_search(const WeirIndex* index, const WeirDatabase* db, const char* seed_words,
-                                   const std::vector<const WeirDocument*>& feedback, long max_docs,
-                                   std::string* used);
+                                   const std::vector<const WeirDocument*>& feedback, long max_docs, std::string* used);
 
 // ---- the server -------------------------------------------------------------------------------
 
@@ -168,7 +169,7 @@ struct WeirServer {
 // What weir knows about one client connection.
 struct WeirConnection {
   int fd;
-  char peer[64];    // "address:port" of the client
+  char peer[64];     // "address:port" of the client
   bool initialized;  // an init has been answered
   long client_room;  // the client's announced message size (max_record until an init)
 };
@@ -193,11 +194,11 @@ long weir_answer(const WeirServer* server, WeirConnection* conn, char* request, 
 // One open connection, as the slot table knows it.
 struct WeirSlot {
   int fd;
-  uint32_t address;          // the peer's IPv4 address
-  long long waiting_since;   // monotonic ms: since it waits for its next request (or was accepted)
-  bool answering;            // a whole request has come and is being answered: not idle
-  bool evicted;              // closed to make room; it no longer holds a slot
-  char peer[64] = {};        // "address:port", for the log
+  uint32_t address;         // the peer's IPv4 address
+  long long waiting_since;  // monotonic ms: since it waits for its next request (or was accepted)
+  bool answering;           // a whole request has come and is being answered: not idle
+  bool evicted;             // closed to make room; it no longer holds a slot
+  char peer[64] = {};       // "address:port", for the log
 };
 
 enum WeirAdmit {
@@ -216,8 +217,7 @@ struct WeirAdmission {
 // most per_address of them by one address. Idle means waiting for a request (or for the rest
 // of one, or for its reply to be taken); the one that has waited longest goes first, on a full
 // server among the addresses that hold the most connections.
-WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections,
-                         long per_address);
+WeirAdmission weir_admit(const std::vector<WeirSlot>& slots, uint32_t address, long max_connections, long per_address);
 
 // Listens on server->host and server->port (0: a free port, stored back), prints
 // "listening on HOST:PORT" and calls `ready` (to build what needs the port), then serves

@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t LONGEST_TERM = 240;  // Xapian takes terms up to 245 bytes
+constexpr size_t LONGEST_TERM = 240;     // Xapian takes terms up to 245 bytes
 constexpr double FEEDBACK_WEIGHT = 0.5;  // an expand term counts half a seed word, as in memory
 // A handle looks for a newer revision of its database (weir-index has committed) before a
 // search; a remote one, whose look is a round trip, at most once in this time.
@@ -56,11 +56,11 @@ struct WeirXapian {
   std::string directory;  // xapian: the index; empty for shards
   std::vector<Shard> shards;
   unsigned timeout_ms;
-  std::string stem;       // the index's stemming language
-  std::mutex mutex;       // guards idle and handles
+  std::string stem;               // the index's stemming language
+  std::mutex mutex;               // guards idle and handles
   std::condition_variable freed;  // a handle went back to idle, or one fewer exists
   std::vector<std::unique_ptr<Handle>> idle;
-  size_t handles = 0;     // in existence: idle, in use or being opened
+  size_t handles = 0;  // in existence: idle, in use or being opened
 };
 
 namespace {
@@ -143,7 +143,8 @@ void release(WeirXapian* x, std::unique_ptr<Handle> h) {
 Xapian::docid number_of(const std::string& id) {
   Xapian::docid n = 0;
   size_t i = 0;
-  while (i < id.size() && i < 10 && id[i] >= '0' && id[i] <= '9') n = n * 10 + static_cast<Xapian::docid>(id[i++] - '0');
+  while (i < id.size() && i < 10 && id[i] >= '0' && id[i] <= '9')
+    n = n * 10 + static_cast<Xapian::docid>(id[i++] - '0');
   return i > 0 && i < id.size() && id[i] == ':' ? n : 0;
 }
 
@@ -197,8 +198,8 @@ Xapian::Query with_feedback(Xapian::Enquire& enquire, const Xapian::Query& query
   // Exact term frequencies: over shards, the expand terms are then those of one index.
   Xapian::ESet eset = enquire.get_eset(WEIR_FEEDBACK_TERMS, rset, Xapian::Enquire::USE_EXACT_TERMFREQ, &decider);
   if (eset.empty()) return query;
-  Xapian::Query expand(Xapian::Query::OP_SCALE_WEIGHT,
-                       Xapian::Query(Xapian::Query::OP_OR, eset.begin(), eset.end()), FEEDBACK_WEIGHT);
+  Xapian::Query expand(Xapian::Query::OP_SCALE_WEIGHT, Xapian::Query(Xapian::Query::OP_OR, eset.begin(), eset.end()),
+                       FEEDBACK_WEIGHT);
   return query.empty() ? expand : Xapian::Query(Xapian::Query::OP_OR, query, expand);
 }
 
@@ -207,8 +208,8 @@ WeirHit hit_of(const WeirXapian* x, const Xapian::MSetIterator& m, double best) 
   std::string value = x->shards.empty() ? m.get_document().get_value(VALUE_HEADER) : m.get_collapse_key();
   if (!weir_header_of(value, &header)) header = WeirIndexedHeader{"?", "", "", "?", 0, 0, ""};  // not one of weir-index
   long score = best > 0 ? std::lround(1000.0 * m.get_weight() / best) : 1000;
-  return WeirHit{id_of(x, *m, header), header.type, header.headline, header.date, header.size, header.lines,
-                 std::max(score, 1L)};
+  return WeirHit{id_of(x, *m, header), header.type,  header.headline,    header.date,
+                 header.size,          header.lines, std::max(score, 1L)};
 }
 
 void run_search(const WeirXapian* x, Handle* h, const char* seed_words, const std::vector<std::string>& feedback,
@@ -288,7 +289,8 @@ bool read_whole_file(const std::string& path, std::string* bytes) {
 }
 
 // 1 with the document filled, 0 when the id names none, -1 when its text cannot be had.
-int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, WeirDocument* out, std::string* trouble) {
+int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, WeirDocument* out,
+                  std::string* trouble) {
   Xapian::Document doc;
   WeirIndexedHeader header;
   if (!document_of(x, h.db, id, &doc, &header)) return 0;
@@ -311,7 +313,9 @@ int fill_document(const WeirXapian* x, const Handle& h, const std::string& id, W
 
 int xapian_fetch(WeirXapian* x, const std::string& id, WeirDocument* doc, std::string* trouble) {
   int result = 0;
-  if (!with_handle(x, [&](Handle* h) { result = fill_document(x, *h, id, doc, trouble); }, trouble)) return -1;
+  if (!with_handle(
+          x, [&](Handle* h) { result = fill_document(x, *h, id, doc, trouble); }, trouble))
+    return -1;
   return result;
 }
 
@@ -329,7 +333,8 @@ size_t xapian_describe(WeirXapian* x, std::vector<std::string>* headlines, size_
         Xapian::docid last = h->db.get_lastdocid();
         for (Xapian::docid n = 1; n <= last && n <= most * DESCRIBE_TRIES && headlines->size() < most; ++n) {
           try {
-            if (weir_header_of(h->db.get_document(n).get_value(VALUE_HEADER), &header)) headlines->push_back(header.headline);
+            if (weir_header_of(h->db.get_document(n).get_value(VALUE_HEADER), &header))
+              headlines->push_back(header.headline);
           } catch (const Xapian::DocNotFoundError&) {
           }
         }
@@ -425,7 +430,8 @@ std::string weir_unique_term(const std::string& path) {
 
 std::string weir_header_value(const WeirIndexedHeader& h) {
   std::string value;
-  for (const std::string& field : {h.name, h.type, std::to_string(h.size), std::to_string(h.lines), h.date, h.headline, h.path})
+  for (const std::string& field :
+       {h.name, h.type, std::to_string(h.size), std::to_string(h.lines), h.date, h.headline, h.path})
     value.append(field).push_back('\0');
   return value;
 }

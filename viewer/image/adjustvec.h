@@ -11,5 +11,4 @@ BOOL AdjustVectorAvailable();
 // cBlocks blocks of 64 pixels (192 bytes, blue, green, red) from pbSrc to pbDst through
 // the 256-byte channel tables apbTable[0] (blue), [1] (green), [2] (red), each channel
 // value first moved by the saturation step when lSaturation is not 0.
-void AdjustBlocksVector(const BYTE *pbSrc, PBYTE pbDst, ULONG cBlocks, const BYTE *const *apbTable,
-                        LONG lSaturation);
+void AdjustBlocksVector(const BYTE* pbSrc, PBYTE pbDst, ULONG cBlocks, const BYTE* const* apbTable, LONG lSaturation);

@@ -14,60 +14,56 @@
 typedef BOOL (*PFNPROGRESS)(ULONG ulDone, ULONG ulTotal, ULONG ulMsgId);
 
 struct ImageRecord {
-    BITMAPINFO2 bmi;
-    ULONG aulColorUse[256];   // pixels per colour-table index (AnalyzeColors)
-    ULONG cColors;            // colour-table entries in use
-    ULONG cColorsPal;         // min(cColors, 236) while palette animation is active
-    ULONG cShades;            // distinct colours displayed
-    ULONG cTrueColors;        // distinct colours of the full-colour data, 0 until counted
-    ULONG ulColorSpace;       // COLORSPACE_PALETTE, _RGB or _YCBCR
-    PBYTE pbOriginal;         // unadjusted copy, made on the first adjustment
-    PBYTE pbFullColor;        // 24-bit data kept for the colour counter
-    SHORT sRed, sGreen, sBlue;
-    SHORT sBrightness, sContrast, sSaturation;
-    BOOL fNegative;
-    float flScale;            // 0 actual size; < 0 fitted, factor = |flScale|
-    PBYTE pbBits;             // bottom row first, rows padded to 4 bytes
-    ULONG cbReadBuffer;       // 32768
-    ULONG cbFile;             // file size in bytes
-    ULONG ulError;            // message id of the error or warning, 0 = none
-    ULONG ulFormat;           // index into the format-name table
-    FILE *hf;                 // the open file while decoding
-    PFNPROGRESS pfnProgress;  // progress callback or NULL
-    char szFileName[260];     // full name of the file as opened
+  BITMAPINFO2 bmi;
+  ULONG aulColorUse[256];  // pixels per colour-table index (AnalyzeColors)
+  ULONG cColors;           // colour-table entries in use
+  ULONG cColorsPal;        // min(cColors, 236) while palette animation is active
+  ULONG cShades;           // distinct colours displayed
+  ULONG cTrueColors;       // distinct colours of the full-colour data, 0 until counted
+  ULONG ulColorSpace;      // COLORSPACE_PALETTE, _RGB or _YCBCR
+  PBYTE pbOriginal;        // unadjusted copy, made on the first adjustment
+  PBYTE pbFullColor;       // 24-bit data kept for the colour counter
+  SHORT sRed, sGreen, sBlue;
+  SHORT sBrightness, sContrast, sSaturation;
+  BOOL fNegative;
+  float flScale;            // 0 actual size; < 0 fitted, factor = |flScale|
+  PBYTE pbBits;             // bottom row first, rows padded to 4 bytes
+  ULONG cbReadBuffer;       // 32768
+  ULONG cbFile;             // file size in bytes
+  ULONG ulError;            // message id of the error or warning, 0 = none
+  ULONG ulFormat;           // index into the format-name table
+  FILE* hf;                 // the open file while decoding
+  PFNPROGRESS pfnProgress;  // progress callback or NULL
+  char szFileName[260];     // full name of the file as opened
 };
 
 enum : ULONG {
-    COLORSPACE_PALETTE = 0,
-    COLORSPACE_RGB = 1,
-    COLORSPACE_YCBCR = 2,
+  COLORSPACE_PALETTE = 0,
+  COLORSPACE_RGB = 1,
+  COLORSPACE_YCBCR = 2,
 };
 
 // Sub-formats, index = ulFormat.
 enum : ULONG {
-    FORMAT_BITMAP = 0,
-    FORMAT_POINTER = 1,
-    FORMAT_ICON = 2,
-    FORMAT_GIF87A = 3,
-    FORMAT_GIF89A = 4,
-    FORMAT_JFIF = 5,
+  FORMAT_BITMAP = 0,
+  FORMAT_POINTER = 1,
+  FORMAT_ICON = 2,
+  FORMAT_GIF87A = 3,
+  FORMAT_GIF89A = 4,
+  FORMAT_JFIF = 5,
 };
 
 // Cancel code left in ulError when the progress callback asked to stop (not a message id).
 constexpr ULONG IMG_CANCELLED = 9000;
 
 // Bytes per row of the pixel data for a width and bit count (8 or 24), padded to 4.
-inline ULONG ImageStride(ULONG cx, ULONG cBitCount)
-{
-    return cBitCount == 24 ? (cx * 3 + 3) & ~3u : (cx + 3) & ~3u;
-}
+inline ULONG ImageStride(ULONG cx, ULONG cBitCount) { return cBitCount == 24 ? (cx * 3 + 3) & ~3u : (cx + 3) & ~3u; }
 
 // Bytes of the pixel buffer for a width, height and bit count (8 or 24), computed in
 // 64 bits so that no declared size can wrap.
-inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
-{
-    uint64_t cbRow = cBitCount == 24 ? ((uint64_t)cx * 3 + 3) & ~(uint64_t)3 : ((uint64_t)cx + 3) & ~(uint64_t)3;
-    return cbRow * cy;
+inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount) {
+  uint64_t cbRow = cBitCount == 24 ? ((uint64_t)cx * 3 + 3) & ~(uint64_t)3 : ((uint64_t)cx + 3) & ~(uint64_t)3;
+  return cbRow * cy;
 }
 
 // The bound every decoder applies to a declared picture size before it makes pbBits
@@ -76,7 +72,8 @@ inline uint64_t ImageBufferBytes(ULONG cx, ULONG cy, ULONG cBitCount)
 //    itself keeps while it fills pbBits) is at most IMG_MAX_LOAD_BYTES, 1 GiB: a
 //    true-colour picture of about 151 megapixels (12316 x 12316) or nearly a gigapixel
 //    at 8 bits (32768 x 32640);
-//  - and the pixel buffer (ImageBufferBytes) is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus IMG_MAX_BYTES_PER_FILE_BYTE
+//  - and the pixel buffer (ImageBufferBytes) is at most IMG_FILL_ALLOWANCE_BYTES (1 MiB) plus
+//  IMG_MAX_BYTES_PER_FILE_BYTE
 //    (4096) bytes for every byte of the file (cbFile). No coding of the three formats
 //    fills that much from real data: LZW gives at most 4096 pixels per 12-bit code
 //    (2730 per byte), JPEG about a block of 64 pixels per bit or two, RLE a run of 255
@@ -108,16 +105,16 @@ uint64_t PixelBufferBytes(uint64_t cb);
 PBYTE AllocPixelBuffer(size_t cb, BOOL fZero);
 
 // A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.
-ImageRecord *AllocImageRecord();
+ImageRecord* AllocImageRecord();
 
 // Frees the record with pbBits, pbOriginal and pbFullColor; NULL is allowed.
-void FreeImageRecord(ImageRecord *pimg);
+void FreeImageRecord(ImageRecord* pimg);
 
 // The name of a sub-format ("Bitmap" ... "JFIF"), or "" for an unknown index.
-const char *ImageFormatName(ULONG ulFormat);
+const char* ImageFormatName(ULONG ulFormat);
 
 // The decoders: each takes the record with hf open at the file start, cbReadBuffer and
 // pfnProgress set, and reports everything in the record.
-void DecodeGIF(ImageRecord *pimg);
-void ReadBMP(ImageRecord *pimg);
-void LoadJPEG(ImageRecord *pimg);
+void DecodeGIF(ImageRecord* pimg);
+void ReadBMP(ImageRecord* pimg);
+void LoadJPEG(ImageRecord* pimg);

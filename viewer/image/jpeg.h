@@ -13,4 +13,4 @@
 // *ppbBGR is NULL and the rows of pbBits are converted in place instead. For a grey
 // file, or when pbBits is never made, *ppbBGR is NULL and pbBits is as LoadJPEG leaves
 // it; after a cancellation through the progress callback nothing is converted.
-void LoadJPEGToBGR(ImageRecord *pimg, PBYTE *ppbBGR);
+void LoadJPEGToBGR(ImageRecord* pimg, PBYTE* ppbBGR);

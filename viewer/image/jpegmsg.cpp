@@ -10,52 +10,52 @@
 
 namespace {
 
-const char *const apszJpegMessages[MSG_JPEG_LAST - MSG_JPEG_FIRST + 1] = {
-    "Bogus JPEG colorspace",                            // 1200
-    "Unsupported JPEG colorspace",                      // 1201
-    "Unsupported color conversion request",             // 1202
-    "Use of undefined Huffman table",                   // 1203
-    "Arithmetic coding not supported",                  // 1204
-    "Bogus sampling factors",                           // 1205
-    "Empty JPEG file",                                  // 1206
-    "Too many components for interleaved scan",         // 1207
-    "Invalid image width",                              // 1208
-    "Sampling factors too large for interleaved scan",  // 1209
-    "CCIR601 upsampling not implemented yet",           // 1210
-    "Fractional upsampling not implemented yet",        // 1211
-    "Should not get here!",                             // 1212
-    "2-pass quantization only handles YCbCr input",     // 1213
-    "Empty JPEG image (DNL not supported)",             // 1214
-    "Unsupported JPEG data precision",                  // 1215
-    "Bogus SOF length",                                 // 1216
-    "Invalid component number in SOS",                  // 1217
-    "Bogus DHT counts",                                 // 1218
-    "Bogus length in DRI",                              // 1219
-    "Corrupt JPEG data: premature end of data segment", // 1220
-    "Corrupt JPEG data: bad Huffman code",              // 1221
-    "Did not expect more than one scan",                // 1222
-    "Premature EOF in JPEG file",                       // 1223
-    "Corrupt JPEG data: extraneous bytes before marker", // 1224
-    "Cannot quantize more than 4 color components",     // 1225
-    "Bogus DHT index",                                  // 1226
-    "Bogus DAC index",                                  // 1227
-    "Bogus DAC value",                                  // 1228
-    "Bogus table number",                               // 1229
-    "Unsupported JFIF revision number",                 // 1230
-    "Warning: unknown JFIF revision number",            // 1231
-    "Unsupported SOF marker type",                      // 1232
-    "Unexpected marker",                                // 1233
-    "Corrupt JPEG data: found marker instead of RST",   // 1234
-    "Output must be grayscale or RGB",                  // 1235
+const char* const apszJpegMessages[MSG_JPEG_LAST - MSG_JPEG_FIRST + 1] = {
+    "Bogus JPEG colorspace",                              // 1200
+    "Unsupported JPEG colorspace",                        // 1201
+    "Unsupported color conversion request",               // 1202
+    "Use of undefined Huffman table",                     // 1203
+    "Arithmetic coding not supported",                    // 1204
+    "Bogus sampling factors",                             // 1205
+    "Empty JPEG file",                                    // 1206
+    "Too many components for interleaved scan",           // 1207
+    "Invalid image width",                                // 1208
+    "Sampling factors too large for interleaved scan",    // 1209
+    "CCIR601 upsampling not implemented yet",             // 1210
+    "Fractional upsampling not implemented yet",          // 1211
+    "Should not get here!",                               // 1212
+    "2-pass quantization only handles YCbCr input",       // 1213
+    "Empty JPEG image (DNL not supported)",               // 1214
+    "Unsupported JPEG data precision",                    // 1215
+    "Bogus SOF length",                                   // 1216
+    "Invalid component number in SOS",                    // 1217
+    "Bogus DHT counts",                                   // 1218
+    "Bogus length in DRI",                                // 1219
+    "Corrupt JPEG data: premature end of data segment",   // 1220
+    "Corrupt JPEG data: bad Huffman code",                // 1221
+    "Did not expect more than one scan",                  // 1222
+    "Premature EOF in JPEG file",                         // 1223
+    "Corrupt JPEG data: extraneous bytes before marker",  // 1224
+    "Cannot quantize more than 4 color components",       // 1225
+    "Bogus DHT index",                                    // 1226
+    "Bogus DAC index",                                    // 1227
+    "Bogus DAC value",                                    // 1228
+    "Bogus table number",                                 // 1229
+    "Unsupported JFIF revision number",                   // 1230
+    "Warning: unknown JFIF revision number",              // 1231
+    "Unsupported SOF marker type",                        // 1232
+    "Unexpected marker",                                  // 1233
+    "Corrupt JPEG data: found marker instead of RST",     // 1234
+    "Output must be grayscale or RGB",                    // 1235
 };
 
 // A library condition and the viewer's id for it. ulMarker, when not 0, restricts the
 // row to conditions raised while that marker's segment is read (the library uses one
 // code for a bad length of every marker).
 struct JPEGCODEMAP {
-    int nCode;
-    int nMarker;
-    ULONG ulId;
+  int nCode;
+  int nMarker;
+  ULONG ulId;
 };
 
 constexpr int MARKER_DRI = 0xDD;
@@ -136,19 +136,15 @@ const JPEGCODEMAP aCodeMap[] = {
     {JWRN_ADOBE_XFORM, 0, 1201},
 };
 
-} // namespace
+}  // namespace
 
-const char *JpegMessageText(ULONG ulId)
-{
-    if (ulId < MSG_JPEG_FIRST || ulId > MSG_JPEG_LAST)
-        return NULL;
-    return apszJpegMessages[ulId - MSG_JPEG_FIRST];
+const char* JpegMessageText(ULONG ulId) {
+  if (ulId < MSG_JPEG_FIRST || ulId > MSG_JPEG_LAST) return NULL;
+  return apszJpegMessages[ulId - MSG_JPEG_FIRST];
 }
 
-ULONG JpegMessageForCode(int nCode, int nMarker)
-{
-    for (const JPEGCODEMAP &m : aCodeMap)
-        if (m.nCode == nCode && (m.nMarker == 0 || m.nMarker == nMarker))
-            return m.ulId;
-    return MSG_JPEG_UNMAPPED;
+ULONG JpegMessageForCode(int nCode, int nMarker) {
+  for (const JPEGCODEMAP& m : aCodeMap)
+    if (m.nCode == nCode && (m.nMarker == 0 || m.nMarker == nMarker)) return m.ulId;
+  return MSG_JPEG_UNMAPPED;
 }

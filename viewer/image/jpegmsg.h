@@ -5,16 +5,16 @@
 #include "viewer/image/imagerec.h"
 
 enum : ULONG {
-    MSG_JPEG_FIRST = 1200,
-    MSG_JPEG_NOT_REACHED = 1212,       // "Should not get here!"
-    MSG_JPEG_OUTPUT_COLORSPACE = 1235, // "Output must be grayscale or RGB"
-    MSG_JPEG_LAST = 1235,
-    // A fatal library condition without a row of its own: "Error in JPEG data".
-    MSG_JPEG_UNMAPPED = 1014,
+  MSG_JPEG_FIRST = 1200,
+  MSG_JPEG_NOT_REACHED = 1212,        // "Should not get here!"
+  MSG_JPEG_OUTPUT_COLORSPACE = 1235,  // "Output must be grayscale or RGB"
+  MSG_JPEG_LAST = 1235,
+  // A fatal library condition without a row of its own: "Error in JPEG data".
+  MSG_JPEG_UNMAPPED = 1014,
 };
 
 // The text of a JPEG message id (1200..1235), or NULL for any other id.
-const char *JpegMessageText(ULONG ulId);
+const char* JpegMessageText(ULONG ulId);
 
 // The viewer's message id for one of the JPEG library's condition codes (its
 // msg_code), raised while the segment of marker nMarker was read (0 when none or

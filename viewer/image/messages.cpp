@@ -10,8 +10,8 @@
 namespace {
 
 struct MESSAGEENTRY {
-    ULONG ulId;
-    const char *pszText;
+  ULONG ulId;
+  const char* pszText;
 };
 
 const MESSAGEENTRY aMessages[] = {
@@ -35,28 +35,25 @@ const MESSAGEENTRY aMessages[] = {
     {1103, "Decoding..."},
     {1104, "Analyzing..."},
     {1105, "Converting..."},
-    {2000, "You have changed a setting that cannot be activated while Ogle is running. "
-           "Please restart Ogle to enable the new settings."},
+    {2000,
+     "You have changed a setting that cannot be activated while Ogle is running. "
+     "Please restart Ogle to enable the new settings."},
 };
 
-} // namespace
+}  // namespace
 
-const char *ImageMessageText(ULONG ulId)
-{
-    for (const MESSAGEENTRY &e : aMessages)
-        if (e.ulId == ulId)
-            return e.pszText;
-    return JpegMessageText(ulId);
+const char* ImageMessageText(ULONG ulId) {
+  for (const MESSAGEENTRY& e : aMessages)
+    if (e.ulId == ulId) return e.pszText;
+  return JpegMessageText(ulId);
 }
 
-char *FormatImageMessage(ULONG ulId, char *psz, size_t cb)
-{
-    if (!psz || cb == 0)
-        return psz;
-    const char *pszText = ImageMessageText(ulId);
-    if (pszText)
-        snprintf(psz, cb, "%s", pszText);
-    else
-        snprintf(psz, cb, "Message %08X not found.", (unsigned)ulId);
-    return psz;
+char* FormatImageMessage(ULONG ulId, char* psz, size_t cb) {
+  if (!psz || cb == 0) return psz;
+  const char* pszText = ImageMessageText(ulId);
+  if (pszText)
+    snprintf(psz, cb, "%s", pszText);
+  else
+    snprintf(psz, cb, "Message %08X not found.", (unsigned)ulId);
+  return psz;
 }
