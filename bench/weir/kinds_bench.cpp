@@ -196,7 +196,7 @@ long headers_found(long port, const std::string& words) {
 }
 
 bool start_kind(int k) {
-  return start_weir(&setup.weir[k], {"--db", "bench=" + setup.db[k].spec}, setup.dir) &&
+  return start_weir(&setup.weir[k], {"--db", "bench=" + setup.db[k].source}, setup.dir) &&
          headers_found(setup.weir[k].port, setup.queries[0]) >= 0;
 }
 

@@ -126,12 +126,12 @@ bool prepare_shards(KindedDatabase* db, const std::string& dir, const std::strin
     builds.emplace_back([&status, &index, files, k] { status[k] = run_weir_index({"--store-text", index[k], files}); });
   }
   for (std::thread& t : builds) t.join();
-  db->spec = "remote:";
+  db->source = "remote:";
   for (int k = 0; k < 2; ++k) {
     ShardProcess shard = {};
     if (status[k] != 0 || !start_shard(&shard, index[k])) return false;
     db->shards.push_back(shard);
-    db->spec += (k == 0 ? "" : ",") + std::string("127.0.0.1:") + std::to_string(shard.port);
+    db->source += (k == 0 ? "" : ",") + std::string("127.0.0.1:") + std::to_string(shard.port);
   }
   return true;
 }
@@ -217,11 +217,11 @@ bool prepare_database(KindedDatabase* db, WeirKind kind, const std::string& dir,
   std::error_code ec;
   std::filesystem::create_directories(work, ec);
   if (kind == KIND_MEMORY) {
-    db->spec = dir;
+    db->source = dir;
     return true;
   }
   if (kind == KIND_XAPIAN) {
-    db->spec = "xapian:" + work + "/index";
+    db->source = "xapian:" + work + "/index";
     return run_weir_index({work + "/index", dir}) == 0;
   }
   return prepare_shards(db, dir, work);

@@ -35,7 +35,7 @@ void stop_shard(ShardProcess* shard);
 // A database of the given kind over the files of one directory, ready for weir's --db.
 struct KindedDatabase {
   WeirKind kind;
-  std::string spec;                  // what follows "NAME=" in --db
+  std::string source;                // what follows "NAME=" in --db
   std::vector<ShardProcess> shards;  // remote: its two servers
 };
 

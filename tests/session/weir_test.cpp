@@ -50,7 +50,7 @@ class WeirSession : public ::testing::Test {
   }
 
   void start(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {"--db", "demo=" + demo.spec, "--directory", "servers"});
+    args.insert(args.begin(), {"--db", "demo=" + demo.source, "--directory", "servers"});
     ASSERT_TRUE(start_weir(&weir, args, dir));
   }
 

@@ -103,7 +103,7 @@ class WeirXapian : public ::testing::Test {
 TEST_F(WeirXapian, TwoShardsAnswerAsTheOneIndexOfTheSameFiles) {
   ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
   ASSERT_TRUE(prepare_database(&shards, KIND_REMOTE, files, dir + "/two"));
-  start({"--db", "one=" + single.spec, "--db", "two=" + shards.spec});
+  start({"--db", "one=" + single.source, "--db", "two=" + shards.source});
   for (const char* words : {"salmon", "weir river", "eels climbing", "alder", "sluice", "gif", "nothing-here"}) {
     std::vector<Seen> one = answer(words, "one");
     EXPECT_EQ(answer(words, "two"), one) << words;
@@ -132,7 +132,7 @@ TEST_F(WeirXapian, TwoShardsAnswerAsTheOneIndexOfTheSameFiles) {
 
 TEST_F(WeirXapian, StemmedWordsFindTheirForms) {
   ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
-  start({"--db", "one=" + single.spec});
+  start({"--db", "one=" + single.source});
   SearchResponseAPDU* found = client_search(&client, "climbs otter", "one");
   std::vector<Seen> hits = seen_of(found);
   ASSERT_EQ(hits.size(), 3u);  // "climb" in eel.txt, "climbing" in salmon.txt, "otter(s)" in otter.txt
@@ -147,7 +147,7 @@ TEST_F(WeirXapian, ShardServesTheStoredTextWhenTheFilesAreGone) {
   remove_tree(files);
   remove_tree(dir + "/two/shard0-files");
   remove_tree(dir + "/two/shard1-files");
-  start({"--db", "two=" + shards.spec});
+  start({"--db", "two=" + shards.source});
   SearchResponseAPDU* found = client_search(&client, "mill", "two");
   WAISDocumentHeader* mill = header_named(found, "Mill race");
   ASSERT_NE(mill, nullptr);
@@ -165,7 +165,7 @@ TEST_F(WeirXapian, ShardServesTheStoredTextWhenTheFilesAreGone) {
 
 TEST_F(WeirXapian, ShardThatGoesAwayGivesADiagnosticAndTheOtherDatabasesServeOn) {
   ASSERT_TRUE(prepare_database(&shards, KIND_REMOTE, files, dir + "/two"));
-  start({"--db", "two=" + shards.spec, "--db", "plain=" + files, "--remote-timeout", "1"});
+  start({"--db", "two=" + shards.source, "--db", "plain=" + files, "--remote-timeout", "1"});
   SearchResponseAPDU* found = client_search(&client, "weir", "two");
   ASSERT_GT(seen_of(found).size(), 1u);
   any* id = duplicateAny(info_of(found)->DocHeaders[0]->DocumentID);
@@ -198,7 +198,7 @@ TEST_F(WeirXapian, ShardThatGoesAwayGivesADiagnosticAndTheOtherDatabasesServeOn)
 
 TEST_F(WeirXapian, WeirSeesWhatWeirIndexChangedWhileItRuns) {
   ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
-  start({"--db", "one=" + single.spec, "--directory", "servers"});
+  start({"--db", "one=" + single.source, "--directory", "servers"});
   EXPECT_EQ(answer("kingfisher", "one").size(), 0u);
   EXPECT_EQ(answer("ford", "one").size(), 1u);
   write_file(files + "/kingfisher.txt", "Kingfisher\nA kingfisher dives from the alder.\n");
@@ -227,7 +227,7 @@ TEST_F(WeirXapian, WeirSeesWhatWeirIndexChangedWhileItRuns) {
 
 TEST_F(WeirXapian, DocumentWhoseFileIsGoneAndWhoseTextIsNotStoredGetsADiagnostic) {
   ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
-  start({"--db", "one=" + single.spec});
+  start({"--db", "one=" + single.source});
   SearchResponseAPDU* found = client_search(&client, "mill", "one");
   WAISDocumentHeader* mill = header_named(found, "Mill race");
   ASSERT_NE(mill, nullptr);
@@ -242,7 +242,7 @@ TEST_F(WeirXapian, DocumentWhoseFileIsGoneAndWhoseTextIsNotStoredGetsADiagnostic
 
 TEST_F(WeirXapian, ShardThatWeirIndexUpdatedIsSearchedAfresh) {
   ASSERT_TRUE(prepare_database(&shards, KIND_REMOTE, files, dir + "/two"));
-  start({"--db", "two=" + shards.spec});
+  start({"--db", "two=" + shards.source});
   EXPECT_EQ(answer("kingfisher", "two").size(), 0u);
   write_file(dir + "/two/shard1-files/kingfisher.txt", "Kingfisher\nA kingfisher dives from the alder.\n");
   ASSERT_EQ(run_weir_index({"--store-text", dir + "/two/shard1", dir + "/two/shard1-files"}), 0);
@@ -260,7 +260,7 @@ TEST_F(WeirXapian, ShardThatWeirIndexUpdatedIsSearchedAfresh) {
 TEST_F(WeirXapian, MoreClientsThanHandlesAreAllServed) {
   constexpr int CLIENTS = 80, SEARCHES = 3;
   ASSERT_TRUE(prepare_database(&single, KIND_XAPIAN, files, dir + "/one"));
-  start({"--db", "one=" + single.spec});
+  start({"--db", "one=" + single.source});
   std::vector<Seen> expected = answer("weir salmon", "one");
   ASSERT_EQ(expected.size(), 5u);  // eels, heron, mill, otters, salmon run
   std::vector<pid_t> children;

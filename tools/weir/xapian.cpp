@@ -356,19 +356,19 @@ bool shard_of(const std::string& text, Shard* shard) {
   return true;
 }
 
-bool parse_spec(const std::string& spec, WeirXapian* x, std::string* error) {
-  if (spec.rfind("xapian:", 0) == 0) {
-    x->directory = spec.substr(7);
+bool parse_db_source(const std::string& source, WeirXapian* x, std::string* error) {
+  if (source.rfind("xapian:", 0) == 0) {
+    x->directory = source.substr(7);
     if (!x->directory.empty()) return true;
     *error = "xapian: takes the directory of an index made by weir-index";
     return false;
   }
   size_t pos = 7;  // after "remote:"
-  while (pos <= spec.size()) {
-    size_t comma = std::min(spec.find(',', pos), spec.size());
+  while (pos <= source.size()) {
+    size_t comma = std::min(source.find(',', pos), source.size());
     Shard s;
-    if (!shard_of(spec.substr(pos, comma - pos), &s)) {
-      *error = "remote: takes HOST:PORT[,HOST:PORT...], not '" + spec.substr(7) + "'";
+    if (!shard_of(source.substr(pos, comma - pos), &s)) {
+      *error = "remote: takes HOST:PORT[,HOST:PORT...], not '" + source.substr(7) + "'";
       return false;
     }
     x->shards.push_back(s);
@@ -449,11 +449,11 @@ bool weir_header_of(const std::string& value, WeirIndexedHeader* h) {
   return true;
 }
 
-bool weir_is_xapian_spec(const std::string& spec) {
-  return spec.rfind("xapian:", 0) == 0 || spec.rfind("remote:", 0) == 0;
+bool weir_is_xapian_spec(const std::string& source) {
+  return source.rfind("xapian:", 0) == 0 || source.rfind("remote:", 0) == 0;
 }
 
-int weir_add_xapian_database(WeirIndex* index, const std::string& name, const std::string& spec, long timeout_ms,
+int weir_add_xapian_database(WeirIndex* index, const std::string& name, const std::string& source, long timeout_ms,
                              std::string* error) {
   if (name.empty() || weir_find_database(index, name.c_str()) != nullptr) {
     *error = "database name '" + name + "' is empty or given twice";
@@ -462,7 +462,7 @@ int weir_add_xapian_database(WeirIndex* index, const std::string& name, const st
   auto x = std::make_shared<WeirXapian>();
   x->name = name;
   x->timeout_ms = static_cast<unsigned>(timeout_ms);
-  if (!parse_spec(spec, x.get(), error) || !open_first(x.get(), error)) return 0;
+  if (!parse_db_source(source, x.get(), error) || !open_first(x.get(), error)) return 0;
   WeirDatabase db = {name, where(x.get()), false, {}, {}, {}};
   db.engine = WeirEngine{x, xapian_search, xapian_fetch, xapian_describe};
   index->dbs.push_back(std::move(db));

@@ -39,9 +39,9 @@ constexpr const char* WEIR_DEFAULT_STEM = "english";
 std::string weir_unique_term(const std::string& path);
 
 // True when a --db value names a Xapian database (xapian:... or remote:...).
-bool weir_is_xapian_spec(const std::string& spec);
+bool weir_is_xapian_spec(const std::string& source);
 // Opens that database and adds it to the index as `name`; a remote shard answers within
 // timeout_ms or counts as gone. 0 with a message in `error` when it cannot be opened, is not
 // an index of weir-index, or a shard cannot be reached.
-int weir_add_xapian_database(WeirIndex* index, const std::string& name, const std::string& spec, long timeout_ms,
+int weir_add_xapian_database(WeirIndex* index, const std::string& name, const std::string& source, long timeout_ms,
                              std::string* error);
