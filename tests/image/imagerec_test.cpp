@@ -1,5 +1,6 @@
 // The image record: a new record's fields, row strides, the format names, the message
-// table and its "not found" form, and the picture-size bound of the decoders.
+// table and its "not found" form, the picture-size bound of the decoders, and the faulting-in
+// of pixel buffers ahead of a decoder.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "viewer/image/imagerec.h"
 #include "viewer/image/messages.h"
+#include "viewer/image/prefault.h"
 
 TEST(ImageRecord, NewRecordHasTheFixedHeaderFieldsAndZeroElsewhere) {
   ImageRecord* pimg = AllocImageRecord();
@@ -133,4 +135,30 @@ TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold) {
   // Pictures without pixels, and widths whose stride would wrap in 32 bits.
   EXPECT_TRUE(ImageSizeAcceptable(0, 100000, 24, 0, 0));
   EXPECT_FALSE(ImageSizeAcceptable(0xFFFFFFFF, 1, 24, 0xFFFFFFFF, 0));
+}
+
+// The pages of two buffers are faulted in while the decoder's thread writes them: every byte
+// written before, during and after keeps its value, and small buffers get no thread at all.
+TEST(PixelBufferPrefault, LeavesWhatIsWrittenMeanwhileAndSkipsSmallBuffers) {
+  const size_t cb = 24u << 20;
+  PBYTE apb[2] = {AllocPixelBuffer(cb, 0), AllocPixelBuffer(cb, 0)};
+  ASSERT_NE(apb[0], nullptr);
+  ASSERT_NE(apb[1], nullptr);
+  for (size_t i = cb - 4096; i < cb; i++) apb[0][i] = (BYTE)(i * 7);
+  PREFAULT* pjob = StartPrefault(apb, 2, cb);
+  for (size_t row = 0; row < cb / 4096 - 1; row++) {
+    size_t off = cb - 4096 * (row + 2);  // bottom-up, as a JPEG's rows arrive
+    for (size_t i = off; i < off + 4096; i++) apb[0][i] = (BYTE)(i * 7), apb[1][i] = (BYTE)(i * 13);
+  }
+  StopPrefault(pjob);
+  size_t cBad = 0;
+  for (size_t i = 0; i < cb; i++) cBad += apb[0][i] != (BYTE)(i * 7) || (i < cb - 4096 && apb[1][i] != (BYTE)(i * 13));
+  EXPECT_EQ(cBad, 0u);
+  free(apb[0]);
+  free(apb[1]);
+
+  PBYTE pbSmall = AllocPixelBuffer(4096, 1);
+  EXPECT_EQ(StartPrefault(&pbSmall, 1, 4096), nullptr);
+  StopPrefault(nullptr);
+  free(pbSmall);
 }

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
-
 namespace {
 
 constexpr size_t CB_HUGE_PAGE = (size_t)2 << 20;
@@ -18,19 +16,19 @@ uint64_t RoundToHugePages(uint64_t cb) { return (cb + CB_HUGE_PAGE - 1) & ~(uint
 // A large buffer is rounded up to whole huge pages, and the mapping that aligned_alloc
 // makes for it keeps up to one more (untouched) beyond its end.
 uint64_t PixelBufferBytes(uint64_t cb) {
-  if (cb < 2 * CB_HUGE_PAGE) return cb ? cb : 1;
+  if (cb < PIXEL_BUFFER_ALIGNED_BYTES) return cb ? cb : 1;
   return RoundToHugePages(cb) + CB_HUGE_PAGE;
 }
 
 PBYTE AllocPixelBuffer(size_t cb, BOOL fZero) {
-  if (cb < 2 * CB_HUGE_PAGE) return (PBYTE)(fZero ? calloc(1, cb ? cb : 1) : malloc(cb ? cb : 1));
+  if (cb < PIXEL_BUFFER_ALIGNED_BYTES) return (PBYTE)(fZero ? calloc(1, cb ? cb : 1) : malloc(cb ? cb : 1));
   if (cb > SIZE_MAX - CB_HUGE_PAGE) return NULL;
   size_t cbRounded = (size_t)RoundToHugePages(cb);
+  // Huge pages are not asked for: when the kernel has none at hand it compacts memory at the
+  // first touch, which stalled a 36 MB buffer for up to 300 ms. Decoders fault their buffers in
+  // ahead of the rows instead (prefault.h); a kernel that gives huge pages unasked still can.
   void* pv = aligned_alloc(CB_HUGE_PAGE, cbRounded);
   if (!pv) return NULL;
-#ifdef MADV_HUGEPAGE
-  madvise(pv, cbRounded, MADV_HUGEPAGE);  // only advice: without huge pages nothing changes
-#endif
   if (fZero) memset(pv, 0, cb);
   return (PBYTE)pv;
 }

@@ -96,12 +96,15 @@ BOOL ImageSizeAcceptable(ULONG cx, ULONG cy, ULONG cBitCount, ULONG cbFile, uint
 constexpr uint64_t IMG_LOAD_FIXED_BYTES = (uint64_t)1 << 20;
 uint64_t ImageLoadBytes(ULONG cx, ULONG cy, ULONG cBitCount);
 
+// From this size on AllocPixelBuffer aligns a buffer to 2 MiB and rounds it up to whole 2 MiB.
+constexpr size_t PIXEL_BUFFER_ALIGNED_BYTES = (size_t)4 << 20;
+
 // The memory AllocPixelBuffer takes for a buffer of cb bytes.
 uint64_t PixelBufferBytes(uint64_t cb);
 
 // A pixel buffer of cb bytes (1 when cb is 0), zero-filled when fZero, or NULL. A buffer
-// of 4 MiB or more is aligned to 2 MiB and offered to the kernel for huge pages, so that
-// it is mapped in 2 MiB steps instead of one fault per 4 KiB page. Released with free.
+// of 4 MiB or more is aligned to 2 MiB and rounded up to whole 2 MiB, so that its pages can
+// be faulted in by slices (prefault.h). Released with free.
 PBYTE AllocPixelBuffer(size_t cb, BOOL fZero);
 
 // A new zero-filled record with cbFix 64, cPlanes 1, cBitCount 8; NULL when out of memory.

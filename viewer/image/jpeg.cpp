@@ -14,6 +14,7 @@
 #include "viewer/image/imagerec.h"
 #include "viewer/image/jpegmsg.h"
 #include "viewer/image/messages.h"
+#include "viewer/image/prefault.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct JPEGSTATE {
   int iConvert;       // CONVERT_...: how a colour picture is also made blue, green, red
   PBYTE pbBGR;        // the blue, green, red rows (CONVERT_ROWS), or NULL
   PBYTE* ppbBGR;      // where LoadJPEGToBGR hands pbBGR to its caller, or NULL
+  PREFAULT* pPrefault;  // faults in pbBits and pbBGR ahead of the rows, or NULL
   jpeg_decompress_struct dinfo;
   jpeg_error_mgr jerr;
   jpeg_progress_mgr progress;
@@ -109,6 +111,8 @@ void JpegOutputInit(JPEGSTATE* ps) {
     ps->pbBGR = AllocPixelBuffer((size_t)cb, 0);
     if (!ps->pbBGR) ps->iConvert = CONVERT_IN_PLACE;
   }
+  PBYTE apb[2] = {pb, ps->pbBGR};
+  ps->pPrefault = StartPrefault(apb, ps->pbBGR ? 2 : 1, (size_t)cb);
 }
 
 // R, G, B samples of one row become Y, Cb, Cr with the viewer's own conversion.
@@ -278,6 +282,7 @@ void DecodeJPEG(ImageRecord* pimg, PBYTE* ppbBGR) {
   ps->iConvert = ppbBGR ? CONVERT_ROWS : CONVERT_NONE;
   ps->pbBGR = NULL;
   ps->ppbBGR = ppbBGR;
+  ps->pPrefault = NULL;
   if (ppbBGR) *ppbBGR = NULL;
 
   ps->dinfo.err = jpeg_std_error(&ps->jerr);
@@ -292,6 +297,8 @@ void DecodeJPEG(ImageRecord* pimg, PBYTE* ppbBGR) {
   }
 
   if (setjmp(ps->jmpFatal)) {
+    StopPrefault(g_jpeg.pPrefault);
+    g_jpeg.pPrefault = NULL;
     if (g_jpeg.fCreated) jpeg_destroy_decompress(&g_jpeg.dinfo);
     g_jpeg.fCreated = false;
     FillUndeliveredRows(&g_jpeg);
@@ -318,6 +325,8 @@ void DecodeJPEG(ImageRecord* pimg, PBYTE* ppbBGR) {
   while (ps->dinfo.output_scanline < ps->dinfo.output_height)
     if (JpegPutPixelRows(ps) == 0) JpegErrorExit(MSG_JPEG_NOT_REACHED);
   jpeg_finish_decompress(&ps->dinfo);
+  StopPrefault(ps->pPrefault);
+  ps->pPrefault = NULL;
   JpegOutputTerm(ps);
   jpeg_destroy_decompress(&ps->dinfo);
   ps->fCreated = false;
