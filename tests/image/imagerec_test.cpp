@@ -137,28 +137,35 @@ TEST(ImageSizeBound, RefusesWhatNoDataOrMemoryCouldHold) {
   EXPECT_FALSE(ImageSizeAcceptable(0xFFFFFFFF, 1, 24, 0xFFFFFFFF, 0));
 }
 
-// The pages of two buffers are faulted in while the decoder's thread writes them: every byte
-// written before, during and after keeps its value, and small buffers get no thread at all.
-TEST(PixelBufferPrefault, LeavesWhatIsWrittenMeanwhileAndSkipsSmallBuffers) {
-  const size_t cb = 24u << 20;
-  PBYTE apb[2] = {AllocPixelBuffer(cb, 0), AllocPixelBuffer(cb, 0)};
-  ASSERT_NE(apb[0], nullptr);
-  ASSERT_NE(apb[1], nullptr);
-  for (size_t i = cb - 4096; i < cb; i++) apb[0][i] = (BYTE)(i * 7);
-  PREFAULT* pjob = StartPrefault(apb, 2, cb);
-  for (size_t row = 0; row < cb / 4096 - 1; row++) {
-    size_t off = cb - 4096 * (row + 2);  // bottom-up, as a JPEG's rows arrive
-    for (size_t i = off; i < off + 4096; i++) apb[0][i] = (BYTE)(i * 7), apb[1][i] = (BYTE)(i * 13);
+// The pages of two buffers are faulted in while the decoder's thread writes them bottom-up,
+// claiming each row before it writes it: every byte keeps what the decoder wrote, also when a
+// claim jumps far below the thread (which is then stopped); small buffers get no thread.
+TEST(PixelBufferPrefault, LeavesWhatTheDecoderWritesAndSkipsSmallBuffers) {
+  const size_t cb = 24u << 20, cbRow = 12000;
+  for (size_t cbJump : {(size_t)0, cb / 2}) {
+    PBYTE apb[2] = {AllocPixelBuffer(cb, 0), AllocPixelBuffer(cb, 0)};
+    ASSERT_NE(apb[0], nullptr);
+    ASSERT_NE(apb[1], nullptr);
+    PREFAULT* pjob = StartPrefault(apb, 2, cb);
+    size_t offLow = cb;
+    while (offLow > 0) {
+      size_t offNext = offLow > cbRow ? offLow - cbRow : 0;
+      if (cbJump != 0 && offLow == cb) offNext = cb - cbJump;
+      PrefaultClaim(pjob, offNext);
+      for (size_t i = offNext; i < offLow; i++) apb[0][i] = (BYTE)(i * 7), apb[1][i] = (BYTE)(i * 13);
+      offLow = offNext;
+    }
+    StopPrefault(pjob);
+    size_t cBad = 0;
+    for (size_t i = 0; i < cb; i++) cBad += apb[0][i] != (BYTE)(i * 7) || apb[1][i] != (BYTE)(i * 13);
+    EXPECT_EQ(cBad, 0u) << "jump " << cbJump;
+    free(apb[0]);
+    free(apb[1]);
   }
-  StopPrefault(pjob);
-  size_t cBad = 0;
-  for (size_t i = 0; i < cb; i++) cBad += apb[0][i] != (BYTE)(i * 7) || (i < cb - 4096 && apb[1][i] != (BYTE)(i * 13));
-  EXPECT_EQ(cBad, 0u);
-  free(apb[0]);
-  free(apb[1]);
 
   PBYTE pbSmall = AllocPixelBuffer(4096, 1);
   EXPECT_EQ(StartPrefault(&pbSmall, 1, 4096), nullptr);
+  PrefaultClaim(nullptr, 0);
   StopPrefault(nullptr);
   free(pbSmall);
 }

@@ -151,6 +151,7 @@ JDIMENSION JpegPutPixelRows(JPEGSTATE* ps) {
   JDIMENSION cLeft = pd->output_height - pd->output_scanline;
   int cWant = cLeft < (JDIMENSION)JPEG_ROWS_PER_CALL ? (int)cLeft : JPEG_ROWS_PER_CALL;
   for (int i = 0; i < cWant; i++) apRows[i] = ps->pbWrite - (size_t)(i + 1) * ps->cbRow;
+  PrefaultClaim(ps->pPrefault, (size_t)(apRows[cWant - 1] - ps->pimg->pbBits));
   JDIMENSION cGot = jpeg_read_scanlines(pd, apRows, (JDIMENSION)cWant);
   size_t cbPixels = (size_t)pd->output_width * ps->cComponents;
   for (JDIMENSION i = 0; i < cGot; i++) {

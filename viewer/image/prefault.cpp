@@ -1,9 +1,16 @@
-// prefault.cpp: a thread that populates pixel buffers' page tables (MADV_POPULATE_WRITE) in
-// slices, from the buffers' ends down, until it is stopped or has reached their starts.
+// prefault.cpp: a thread that writes one byte of every page of pixel buffers, slice by slice
+// from their ends down, staying below the decoder; the two meet through two offsets.
+//
+// Plain writes are used because a page fault takes only the lock of the one mapping, while
+// populating page tables through madvise holds the process's mapping lock, and that stalled the
+// window system's start-up (every mmap and munmap waited for it). The thread announces the
+// upper end of the slice it is about to touch (offBusy) and then reads the decoder's lowest
+// claim (offClaimed); the decoder stores its claim and then reads offBusy. Both pairs are
+// sequentially consistent, so either the thread sees the claim and leaves the slice alone, or
+// the decoder sees the slice and stops the thread before writing there.
 #include "viewer/image/prefault.h"
 
 #include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +18,8 @@
 
 namespace {
 
-constexpr size_t CB_SLICE = (size_t)1 << 20;
+constexpr size_t CB_SLICE = (size_t)256 << 10;
+constexpr size_t CB_GUARD = 2 * CB_SLICE;  // the gap the thread leaves below the decoder
 constexpr int C_MAX_BUFFERS = 2;
 
 }  // namespace
@@ -19,65 +27,75 @@ constexpr int C_MAX_BUFFERS = 2;
 struct PREFAULT {
   PBYTE apb[C_MAX_BUFFERS];
   int cBuffers;
-  size_t cb;  // bytes of each buffer, rounded up to whole pages
+  size_t cb;       // bytes of each buffer
+  size_t cbPage;
+  std::atomic<size_t> offClaimed;  // the decoder writes from here upward
+  std::atomic<size_t> offBusy;     // the thread may be touching below here (0: nothing more)
   std::atomic<bool> fStop{false};
+  bool fJoined;
   pthread_t thread;
 };
 
 namespace {
 
-// One slice [off, off + cbSlice) of every buffer, the bottom slice of the picture first
-// (highest addresses); a kernel without page population ends the work at once.
+void TouchSlice(PREFAULT* pjob, size_t offLow, size_t offHigh) {
+  for (int i = 0; i < pjob->cBuffers; i++)
+    for (size_t off = offLow; off < offHigh; off += pjob->cbPage) pjob->apb[i][off] = 0;
+}
+
 void* PrefaultSlices(void* pv) {
   PREFAULT* pjob = static_cast<PREFAULT*>(pv);
-#ifdef MADV_POPULATE_WRITE
-  size_t off = pjob->cb;
-  while (off > 0 && !pjob->fStop.load(std::memory_order_relaxed)) {
-    size_t cbSlice = off < CB_SLICE ? off : CB_SLICE;
-    off -= cbSlice;
-    for (int i = 0; i < pjob->cBuffers; i++)
-      if (madvise(pjob->apb[i] + off, cbSlice, MADV_POPULATE_WRITE) != 0) return NULL;
+  size_t offHigh = pjob->offBusy.load();
+  while (offHigh > 0 && !pjob->fStop.load(std::memory_order_relaxed)) {
+    size_t offLow = offHigh > CB_SLICE ? offHigh - CB_SLICE : 0;
+    pjob->offBusy.store(offHigh);
+    if (offHigh + CB_GUARD > pjob->offClaimed.load()) break;
+    TouchSlice(pjob, offLow, offHigh);
+    offHigh = offLow;
   }
-#else
-  (void)pjob;
-#endif
+  pjob->offBusy.store(0);
   return NULL;
 }
 
 }  // namespace
 
 PREFAULT* StartPrefault(PBYTE const* apb, int cBuffers, size_t cb) {
-#ifdef MADV_POPULATE_WRITE
-  size_t cbPage = (size_t)sysconf(_SC_PAGESIZE);
-  // Only buffers that AllocPixelBuffer aligned and rounded to huge pages: their slices start
-  // on page boundaries and the rounded length stays inside each mapping.
   if (cBuffers < 1 || cBuffers > C_MAX_BUFFERS || cb < PIXEL_BUFFER_ALIGNED_BYTES) return NULL;
+  for (int i = 0; i < cBuffers; i++)
+    if (!apb[i]) return NULL;
   PREFAULT* pjob = new (std::nothrow) PREFAULT;
   if (!pjob) return NULL;
   pjob->cBuffers = cBuffers;
-  pjob->cb = (cb + cbPage - 1) / cbPage * cbPage;
-  for (int i = 0; i < cBuffers; i++) {
-    pjob->apb[i] = apb[i];
-    if (!apb[i]) cBuffers = 0;
-  }
-  if (cBuffers == 0) {
-    delete pjob;
-    return NULL;
-  }
+  for (int i = 0; i < cBuffers; i++) pjob->apb[i] = apb[i];
+  pjob->cb = cb;
+  pjob->cbPage = (size_t)sysconf(_SC_PAGESIZE);
+  // The decoder has claimed nothing yet. It begins at the end, so the thread begins two
+  // guards below it, on a page boundary (the buffers start on one).
+  pjob->offClaimed.store(cb);
+  pjob->offBusy.store((cb - 2 * CB_GUARD) / pjob->cbPage * pjob->cbPage);
+  pjob->fJoined = false;
   if (pthread_create(&pjob->thread, NULL, PrefaultSlices, pjob) != 0) {
     delete pjob;
     return NULL;
   }
   return pjob;
-#else
-  (void)apb, (void)cBuffers, (void)cb;
-  return NULL;
-#endif
+}
+
+void PrefaultClaim(PREFAULT* pjob, size_t offLow) {
+  if (!pjob || pjob->fJoined) return;
+  pjob->offClaimed.store(offLow);
+  if (pjob->offBusy.load() > offLow) {
+    pjob->fStop.store(true, std::memory_order_relaxed);
+    pthread_join(pjob->thread, NULL);
+    pjob->fJoined = true;
+  }
 }
 
 void StopPrefault(PREFAULT* pjob) {
   if (!pjob) return;
-  pjob->fStop.store(true, std::memory_order_relaxed);
-  pthread_join(pjob->thread, NULL);
+  if (!pjob->fJoined) {
+    pjob->fStop.store(true, std::memory_order_relaxed);
+    pthread_join(pjob->thread, NULL);
+  }
   delete pjob;
 }

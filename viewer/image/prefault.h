@@ -11,10 +11,16 @@ struct PREFAULT;
 
 // Starts faulting in the pages of cBuffers buffers (at most 2) of cb bytes each, as
 // AllocPixelBuffer made them, from their ends toward their starts (the order in which a
-// decoder writes bottom-up rows), one slice of each buffer in turn. The contents are left as
-// they are, so the decoder may write the same pages meanwhile. NULL when there is nothing
-// worth doing (small buffers, a kernel that cannot populate pages) or no thread could start.
+// decoder writes bottom-up rows), a slice of each buffer in turn. The thread touches a page
+// only below what the decoder has claimed (PrefaultClaim), so the two never write the same
+// bytes. NULL when there is nothing worth doing (small buffers) or no thread could start.
 PREFAULT* StartPrefault(PBYTE const* apb, int cBuffers, size_t cb);
 
-// Stops the thread and waits for it; the buffers may be freed afterwards. NULL is allowed.
+// The decoder will write the bytes from offset offLow upward (in every buffer), lower than
+// before: the thread keeps away from them, and is stopped first when it may be touching them.
+// Called before those bytes are written. NULL is allowed.
+void PrefaultClaim(PREFAULT* pjob, size_t offLow);
+
+// Stops the thread and waits for it; the buffers may be freed or written anywhere afterwards.
+// NULL is allowed.
 void StopPrefault(PREFAULT* pjob);
