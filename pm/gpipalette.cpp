@@ -112,6 +112,8 @@ BOOL DevQueryCaps(HDC, LONG lStart, LONG lCount, PLONG alArray) {
   return TRUE;
 }
 
+BOOL PmQueryPaletteManager() { return paletteDisplay() ? TRUE : FALSE; }
+
 HPAL GpiCreatePalette(HAB, ULONG flOptions, ULONG ulFormat, ULONG ulCount, const ULONG* aulTable) {
   if (ulFormat != LCOLF_CONSECRGB || ulCount == 0 || ulCount > 256 || aulTable == nullptr) return NULLHANDLE;
   auto p = std::make_shared<Palette>();

@@ -93,6 +93,9 @@ inline constexpr LONG CAPS_COUNT = 7;
 inline constexpr LONG CAPS_PALETTE_MANAGER = 0x0100;
 // Fills alArray with lCount values from index lStart (hdc may be NULLHANDLE: the screen).
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray);
+// Whether the display has a palette manager (CAPS_PALETTE_MANAGER above), answered before the
+// window system is started: a program can settle its colour handling before its windows exist.
+BOOL PmQueryPaletteManager();
 
 // ---- bitmaps ------------------------------------------------------------------------------------
 // The pixel rows are in the bitmap-info layout: bottom row first, each row padded to 4 bytes,

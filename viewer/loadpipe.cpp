@@ -8,6 +8,7 @@
 #include "viewer/image/color.h"
 #include "viewer/image/messages.h"
 #include "viewer/ogle.h"
+#include "viewer/texts.h"
 
 std::atomic<ImageRecord*> pimgCurrent{nullptr};
 std::atomic<BOOL> fCancelLoad{FALSE};
@@ -16,7 +17,7 @@ std::atomic<HWND> hwndLoader{0}, hwndProgress{0};
 namespace {
 
 TID tidLoader = 0;
-ULONG idLastProgressText = 0;
+std::atomic<ULONG> idLastProgressText{0};
 ULONG cProgressDlgRetries = 0;
 std::atomic<BOOL> fLoaderEnding{FALSE};  // shutdown: finished records are freed, not posted
 
@@ -38,6 +39,57 @@ void PostRecord(ImageRecord* pimg) {
   if (fLoaderEnding || !WinPostMsg(hwndClient, UM_IMAGELOADED, MPFROMP(pimg), 0)) FreeImageRecord(pimg);
 }
 
+LOADOPTIONS LoaderOptions(BOOL fPaletteManager, BOOL fProgress) {
+  LOADOPTIONS opt{};
+  opt.fPaletteManager = fPaletteManager;
+  opt.pfCancelLoad = &fCancelLoad;
+  opt.pfnProgress = fProgress ? ProgressCallback : nullptr;
+  opt.pfnPercent = PostPercent;
+  opt.pfnTitle = SetProgressTitle;
+  return opt;
+}
+
+// ---- the start-up load --------------------------------------------------------------------------
+// The file named on the command line is decoded while the window system and the windows are
+// made: a thread of its own loads it at once, and the loader's first request, when it names that
+// file with the colour handling then in force, takes the result (waiting for it if need be)
+// instead of loading the file again. The thread reports to the progress dialog once there is
+// one and reads fCancelLoad like the loader, so Stop and Hide work on it as on any load.
+
+struct EARLYLOAD {
+  TID tid;  // 0: none started, or already taken
+  char szName[CCH_OGLE_PATH];
+  LOADOPTIONS opt;
+  ImageRecord* pimg;
+  ULONG idMsg;
+};
+EARLYLOAD early{};
+
+void EarlyLoadThread(ULONG_PTR) {
+  if (fIdleInUse) DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, 0);
+  early.idMsg = LoadImageFile(&early.pimg, early.szName, &early.opt);
+}
+
+// Waits for the start-up load; with preq its record and message become the request's when the
+// request names its file with options that give the same record (TRUE), else what it made is
+// freed (FALSE: the request is loaded as usual).
+BOOL TakeEarlyLoad(const LoadRequest* preq, ImageRecord** ppimg, ULONG* pidMsg) {
+  if (early.tid == 0) return FALSE;
+  if (preq != nullptr) SetProgressTitle(NameWithoutDirectory(preq->szName));
+  idLastProgressText = 0;  // the dialog, new, is given the text again
+  DosWaitThread(&early.tid, DCWW_WAIT);
+  early.tid = 0;
+  if (preq != nullptr && strcmp(preq->szName, early.szName) == 0 && early.opt.fPaletteManager == fPalMgrInUse) {
+    *ppimg = early.pimg;
+    *pidMsg = early.idMsg;
+    early.pimg = nullptr;
+    return TRUE;
+  }
+  FreeImageRecord(early.pimg);
+  early.pimg = nullptr;
+  return FALSE;
+}
+
 void LoadFiles(HWND hwnd, LoadRequest* preq) {
   if (preq == nullptr) {
     WinPostMsg(hwndClient, UM_LOADDONE, 0, 0);
@@ -47,15 +99,13 @@ void LoadFiles(HWND hwnd, LoadRequest* preq) {
     FreeLoadChain(preq);
     return;
   }
-  LOADOPTIONS opt{};
-  opt.fPaletteManager = fPalMgrInUse;
-  opt.pfCancelLoad = &fCancelLoad;
-  opt.pfnProgress = hwndProgress != NULLHANDLE ? ProgressCallback : nullptr;
-  opt.pfnPercent = PostPercent;
-  opt.pfnTitle = SetProgressTitle;
-  idLastProgressText = 0;
   ImageRecord* pimg = nullptr;
-  ULONG idMsg = LoadImageFile(&pimg, preq->szName, &opt);
+  ULONG idMsg = 0;
+  if (!TakeEarlyLoad(preq, &pimg, &idMsg)) {
+    LOADOPTIONS opt = LoaderOptions(fPalMgrInUse, hwndProgress != NULLHANDLE);
+    idLastProgressText = 0;
+    idMsg = LoadImageFile(&pimg, preq->szName, &opt);
+  }
   LoadRequest* pNext = preq->pNext;
   if (pNext != nullptr) {
     pNext->pPrev = nullptr;
@@ -164,6 +214,24 @@ void FreeLoadChain(LoadRequest* preq) {
     free(preq);
     preq = pNext;
   }
+}
+
+void StartEarlyLoad() {
+  if ((fStartFlags & START_FILE) == 0 || early.tid != 0) return;
+  CopyName(early.szName, szStartFile);
+  // The display's palette manager is known before the window system starts; with the progress
+  // dialog shown from the start the load reports to it.
+  early.opt = LoaderOptions(fPalMgrInUse && PmQueryPaletteManager(), Settings.fShowProgress);
+  early.pimg = nullptr;
+  early.idMsg = 0;
+  idLastProgressText = 0;
+  if (DosCreateThread(&early.tid, EarlyLoadThread, 0, CREATE_READY, 65536) != NO_ERROR) early.tid = 0;
+}
+
+void EndEarlyLoad() {
+  ImageRecord* pimg = nullptr;
+  ULONG idMsg = 0;
+  TakeEarlyLoad(nullptr, &pimg, &idMsg);
 }
 
 void StartLoaderThread() {

@@ -1,6 +1,6 @@
-// main.cpp: ogle's entry point -- start-up in its order (profile, options, window system and
-// hidden frame, display and loader threads, palette manager, first load), the main window's
-// procedure, and shutdown.
+// main.cpp: ogle's entry point -- start-up in its order (profile, options, the command line's
+// file starting to load, window system and hidden frame, display and loader threads, palette
+// manager, first load), the main window's procedure, and shutdown.
 #include <cstdlib>
 #include <cstring>
 
@@ -166,9 +166,14 @@ void QueryPaletteManager() {
 
 BOOL OgleStart(int argc, char** argv) {
   ProcessCommandLine(argc, argv);
+  StartEarlyLoad();
   habMain = WinInitialize(0);
   hmqMain = WinCreateMsgQueue(habMain, 150);
-  if (!CreateWindows()) return FALSE;
+  if (!CreateWindows()) {
+    fCancelLoad = TRUE;
+    EndEarlyLoad();
+    return FALSE;
+  }
   StartDisplayThread();
   StartLoaderThread();
   DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0);
@@ -184,6 +189,7 @@ void OgleStop() {
   // loaded record, a paint request) is released, not lost with the windows, and queued work of
   // the display thread (an adjustment's repaint, say) never draws into a space that is gone.
   StopLoader();
+  EndEarlyLoad();
   StopDisplay();
   ReleaseQueuedLoads();
   WinDestroyWindow(hwndFrame);

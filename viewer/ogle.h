@@ -157,6 +157,11 @@ struct LoadRequest {
 };
 LoadRequest* MakeLoadRequest(const char* pszName);
 void FreeLoadChain(LoadRequest* preq);
+// The file of the command line starts loading at once, before the windows exist; the loader's
+// first request for it takes the result. EndEarlyLoad (shutdown) waits for it and frees it when
+// it was never taken.
+void StartEarlyLoad();
+void EndEarlyLoad();
 void StartLoaderThread();
 void StartLoad(HWND hwnd, LoadRequest* preq);             // UM_LOADREQUEST
 void ImageLoaded(HWND hwnd, ImageRecord* pimg);           // UM_IMAGELOADED
