@@ -1,7 +1,8 @@
 // ogle_window_test.cpp: ogle as a person starts it, under the offscreen platform -- a file on
-// the command line, a missing one, a chain of three with Stop during the first, Hide, full
-// screen with a maximised frame, a true-colour image's colour count, the window placement written
-// at shutdown, and the palette display's quantised image (the suite runs on both displays).
+// the command line, a missing one, a chain of three with Stop during the first, Stop and close
+// while the command line's file loads, Hide, full screen with a maximised frame, a true-colour
+// image's colour count, the window placement written at shutdown, and the palette display's
+// quantised image (the suite runs on both displays).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -121,6 +122,47 @@ TEST(OgleWindow, StopDuringTheFirstOfThreeFilesLoadsTheOtherTwo) {
   EXPECT_TRUE(stopped);
   EXPECT_EQ(current()->bmi.hdr.cx, 40u);
   EXPECT_TRUE(run.boxes().empty());  // a stopped file says nothing
+  run.stop();
+}
+
+// The command line's file starts loading before the windows exist; the progress dialog that
+// comes up meanwhile still reports it and stops it, and closing the program while it loads
+// ends it, after which the next start loads its own file.
+TEST(OgleWindow, StopAndCloseReachTheCommandLineFileThatLoadsWhileTheWindowsAreMade) {
+  std::string big = oglewin::writeJpeg("early.jpg", 4000, 3000);
+  ASSERT_FALSE(big.empty());
+  bool stopped = false;
+  {
+    Ogle run;
+    run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
+      if (id != IDD_PROGRESS) return 0;
+      run.pumpUntil([&] {
+        char sz[130] = "";
+        WinQueryDlgItemText(dlg, IDC_PROGRESS_TEXT, sizeof sz, sz);
+        return sz[0] != '\0';
+      });
+      WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_STOP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+      stopped = true;
+      return PMR_KEEPRUNNING;
+    };
+    ASSERT_TRUE(run.start({big}));
+    ASSERT_TRUE(run.pumpUntil([] { return WinIsWindowVisible(hwndFrame) && hwndProgress.load() == NULLHANDLE; }));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_TRUE(run.boxes().empty());
+    run.stop();
+  }
+  {
+    Ogle run;
+    ASSERT_TRUE(run.start({big}));
+    run.stop();  // at once: the load is still running
+    EXPECT_EQ(current(), nullptr);
+  }
+  std::string small = oglewin::writeBmp24("after.bmp", 30, 20);
+  Ogle run;
+  ASSERT_TRUE(run.start({small}));
+  ASSERT_TRUE(showing(run, "after.bmp"));
+  EXPECT_EQ(current()->bmi.hdr.cx, 30u);
   run.stop();
 }
 
