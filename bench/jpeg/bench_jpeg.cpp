@@ -189,7 +189,7 @@ struct LIBDECODE {
   J_COLOR_SPACE cs;
   bool fQuantize = false;              // two-pass quantiser to 256 colours with Floyd-Steinberg dithering
   std::vector<BYTE>* pvRGB = nullptr;  // receives the picture as RGB, top row first
-  bool fHugePages = false;             // the buffer made as the loader makes its buffers
+  bool fLoaderBuffer = false;          // the buffer made as the loader makes its buffers
 };
 
 bool LibraryDecode(const std::string& path, const LIBDECODE& ld) {
@@ -212,7 +212,7 @@ bool LibraryDecode(const std::string& path, const LIBDECODE& ld) {
   size_t cbPixel = (size_t)d.output_components;
   size_t cbRow = ((size_t)d.output_width * cbPixel + 3) & ~(size_t)3;
   size_t cb = cbRow * d.output_height;
-  BYTE* pb = ld.fHugePages ? AllocPixelBuffer(cb, 0) : (BYTE*)malloc(cb);
+  BYTE* pb = ld.fLoaderBuffer ? AllocPixelBuffer(cb, 0) : (BYTE*)malloc(cb);
   while (d.output_scanline < d.output_height) {
     JSAMPROW rows[16];
     for (JDIMENSION i = 0; i < 16; i++) {
@@ -240,7 +240,7 @@ bool LibraryDecode(const std::string& path, const LIBDECODE& ld) {
 
 // ---- Paired benchmarks ----------------------------------------------------------------------
 
-PAIRSTATS g_stLoader, g_stLoaderHuge, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
+PAIRSTATS g_stLoader, g_stLoaderBuffer, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
 long g_cbPeakOgle = 0, g_cbPeakDjpeg = 0, g_cbPeakOglePM = 0, g_cbPeakDjpeg256 = 0;
 
 template <class FA, class FB>
@@ -261,13 +261,13 @@ void BM_LoadImageFile_vs_LibraryBGR(benchmark::State& state) {
       [] { return LibraryDecode(g_strJpeg, {JCS_EXT_BGR}); });
 }
 
-// The same with the library's buffer made as the loader makes its pixel buffers (on
-// huge pages where the kernel offers them), so that only the work differs.
-void BM_LoadImageFile_vs_LibraryBGRHugePages(benchmark::State& state) {
+// The same with the library's buffer made as the loader makes its pixel buffers
+// (AllocPixelBuffer), so that only the work differs.
+void BM_LoadImageFile_vs_LibraryBGRLoaderBuffer(benchmark::State& state) {
   LIBDECODE ld = {JCS_EXT_BGR};
-  ld.fHugePages = true;
+  ld.fLoaderBuffer = true;
   Paired(
-      state, &g_stLoaderHuge, 15, [] { return LoadWhole(g_strJpeg, 0); },
+      state, &g_stLoaderBuffer, 15, [] { return LoadWhole(g_strJpeg, 0); },
       [ld] { return LibraryDecode(g_strJpeg, ld); });
 }
 
@@ -387,7 +387,7 @@ void BM_CountTrueColors_vs_HeapSort(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoadImageFile_vs_LibraryBGR)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_LoadImageFile_vs_LibraryBGRHugePages)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_LoadImageFile_vs_LibraryBGRLoaderBuffer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_LoadJPEG_vs_LibraryYCbCr)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_OgleDecode_vs_Djpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PaletteLoad_vs_LibraryQuantiser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -474,7 +474,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   printf("12-megapixel file: %s, scaled to %d x %d, cjpeg -quality 90\n", g_strSource.c_str(), kWidth, kHeight);
   benchpairs::PrintRatio("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
-  benchpairs::PrintRatio("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderHuge,
+  benchpairs::PrintRatio("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderBuffer,
                          0);
   benchpairs::PrintRatio("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
   benchpairs::PrintRatio("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
