@@ -49,7 +49,13 @@ void* PrefaultSlices(void* pv) {
   while (offHigh > 0 && !pjob->fStop.load(std::memory_order_relaxed)) {
     size_t offLow = offHigh > CB_SLICE ? offHigh - CB_SLICE : 0;
     pjob->offBusy.store(offHigh);
-    if (offHigh + CB_GUARD > pjob->offClaimed.load()) break;
+    size_t offClaimed = pjob->offClaimed.load();
+    if (offHigh + CB_GUARD > offClaimed) {
+      // The decoder has caught up (this thread was held up): go on below it.
+      if (offClaimed <= 2 * CB_GUARD) break;
+      offHigh = (offClaimed - 2 * CB_GUARD) / pjob->cbPage * pjob->cbPage;
+      continue;
+    }
     TouchSlice(pjob, offLow, offHigh);
     offHigh = offLow;
   }
