@@ -97,6 +97,22 @@ LoadRequest* chainOf(const std::vector<std::string>& names) {
   return first;
 }
 
+// A responder that presses Stop in the progress dialog once a file is being decoded (its
+// progress text has come), and notes that it did.
+std::function<ULONG(HWND, ULONG)> stopOnceDecoding(Ogle& run, bool* pfStopped) {
+  return [&run, pfStopped](HWND dlg, ULONG id) -> ULONG {
+    if (id != IDD_PROGRESS) return 0;
+    run.pumpUntil([&] {
+      char sz[130] = "";
+      WinQueryDlgItemText(dlg, IDC_PROGRESS_TEXT, sizeof sz, sz);
+      return sz[0] != '\0';
+    });
+    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_STOP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+    *pfStopped = true;
+    return PMR_KEEPRUNNING;
+  };
+}
+
 TEST(OgleWindow, StopDuringTheFirstOfThreeFilesLoadsTheOtherTwo) {
   std::string big = oglewin::writeJpeg("big.jpg", 4000, 3000);
   ASSERT_FALSE(big.empty());
@@ -104,18 +120,7 @@ TEST(OgleWindow, StopDuringTheFirstOfThreeFilesLoadsTheOtherTwo) {
   Ogle run;
   std::vector<std::string> shown;
   bool stopped = false;
-  run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
-    if (id != IDD_PROGRESS) return 0;
-    // Stop once the first file is being decoded (its progress text has come).
-    run.pumpUntil([&] {
-      char sz[130] = "";
-      WinQueryDlgItemText(dlg, IDC_PROGRESS_TEXT, sizeof sz, sz);
-      return sz[0] != '\0';
-    });
-    WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_STOP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-    stopped = true;
-    return PMR_KEEPRUNNING;
-  };
+  run.onDialog = stopOnceDecoding(run, &stopped);
   ASSERT_TRUE(run.start({}));
   WinPostMsg(hwndClient, UM_LOADREQUEST, MPFROMP(chainOf({big, a, b})), 0);
   ASSERT_TRUE(showing(run, "b.bmp"));
@@ -134,17 +139,7 @@ TEST(OgleWindow, StopAndCloseReachTheCommandLineFileThatLoadsWhileTheWindowsAreM
   bool stopped = false;
   {
     Ogle run;
-    run.onDialog = [&](HWND dlg, ULONG id) -> ULONG {
-      if (id != IDD_PROGRESS) return 0;
-      run.pumpUntil([&] {
-        char sz[130] = "";
-        WinQueryDlgItemText(dlg, IDC_PROGRESS_TEXT, sizeof sz, sz);
-        return sz[0] != '\0';
-      });
-      WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(DID_STOP), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-      stopped = true;
-      return PMR_KEEPRUNNING;
-    };
+    run.onDialog = stopOnceDecoding(run, &stopped);
     ASSERT_TRUE(run.start({big}));
     ASSERT_TRUE(run.pumpUntil([] { return WinIsWindowVisible(hwndFrame) && hwndProgress.load() == NULLHANDLE; }));
     EXPECT_TRUE(stopped);
