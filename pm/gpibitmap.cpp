@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include <atomic>
-#include <map>
 
 #include "pm/pmint.h"
 
@@ -24,16 +23,10 @@ struct Bitmap {
   const uchar* base() const { return borrowed != nullptr ? borrowed : rows.data(); }
 };
 
-std::mutex gBmLock;
-std::map<HBITMAP, std::shared_ptr<Bitmap>> gBitmaps;
-std::atomic<HBITMAP> gNextBm{0x400000};
+HandleTable<HBITMAP, Bitmap> gBitmaps{0x400000};
 std::atomic<ULONG> gDraws{0};
 
-std::shared_ptr<Bitmap> findBitmap(HBITMAP h) {
-  std::lock_guard<std::mutex> g(gBmLock);
-  auto it = gBitmaps.find(h);
-  return it == gBitmaps.end() ? nullptr : it->second;
-}
+std::shared_ptr<Bitmap> findBitmap(HBITMAP h) { return gBitmaps.find(h); }
 
 size_t strideOf(int cx, int bits) {
   return bits == 24 ? ((size_t)cx * 3 + 3) & ~(size_t)3 : ((size_t)cx + 3) & ~(size_t)3;
@@ -136,20 +129,13 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG flOptions, 
       b->table[i] = qRgb(c.bRed, c.bGreen, c.bBlue);
     }
   }
-  HBITMAP h = gNextBm++;
-  std::lock_guard<std::mutex> g(gBmLock);
-  gBitmaps[h] = b;
-  return h;
+  return gBitmaps.add(b);
 }
 
-BOOL GpiDeleteBitmap(HBITMAP hbm) {
-  std::lock_guard<std::mutex> g(gBmLock);
-  return gBitmaps.erase(hbm) > 0 ? TRUE : FALSE;
-}
+BOOL GpiDeleteBitmap(HBITMAP hbm) { return gBitmaps.erase(hbm) ? TRUE : FALSE; }
 
 ULONG PmQueryBitmapStats(PULONG pcDraws) {
   if (pcDraws != nullptr) *pcDraws = gDraws;
-  std::lock_guard<std::mutex> g(gBmLock);
   return (ULONG)gBitmaps.size();
 }
 

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "pm/pmint.h"
 
@@ -20,15 +19,10 @@ struct Palette {
   ULONG options = 0;
 };
 
-std::mutex gPalLock;
-std::map<HPAL, std::shared_ptr<Palette>> gPalettes;
-std::atomic<HPAL> gNextPal{0x300000};
+HandleTable<HPAL, Palette> gPalettes{0x300000};
+std::mutex gEntriesLock;  // the entries of every palette
 
-std::shared_ptr<Palette> findPalette(HPAL hpal) {
-  std::lock_guard<std::mutex> g(gPalLock);
-  auto it = gPalettes.find(hpal);
-  return it == gPalettes.end() ? nullptr : it->second;
-}
+std::shared_ptr<Palette> findPalette(HPAL hpal) { return gPalettes.find(hpal); }
 
 QRgb rgbOf(ULONG entry) { return 0xff000000u | (entry & 0xffffffu); }
 
@@ -119,15 +113,11 @@ HPAL GpiCreatePalette(HAB, ULONG flOptions, ULONG ulFormat, ULONG ulCount, const
   auto p = std::make_shared<Palette>();
   p->entries.assign(aulTable, aulTable + ulCount);
   p->options = flOptions;
-  HPAL h = gNextPal++;
-  std::lock_guard<std::mutex> g(gPalLock);
-  gPalettes[h] = p;
-  return h;
+  return gPalettes.add(p);
 }
 
 BOOL GpiDeletePalette(HPAL hpal) {
-  std::lock_guard<std::mutex> g(gPalLock);
-  return gPalettes.erase(hpal) > 0 ? TRUE : FALSE;
+  return gPalettes.erase(hpal) ? TRUE : FALSE;
 }
 
 HPAL GpiSelectPalette(HPS hps, HPAL hpal) {
@@ -182,7 +172,7 @@ LONG GpiAnimatePalette(HPAL hpal, ULONG ulFormat, ULONG ulStart, ULONG ulCount, 
   std::shared_ptr<Palette> p = findPalette(hpal);
   if (!p || ulFormat != LCOLF_CONSECRGB || aulTable == nullptr) return GPI_ALTERROR;
   {
-    std::lock_guard<std::mutex> g(gPalLock);
+    std::lock_guard<std::mutex> g(gEntriesLock);
     copyEntries(*p, ulStart, ulCount, aulTable, true);
   }
   if (!paletteDisplay()) return (LONG)ulCount;
@@ -205,7 +195,7 @@ LONG GpiAnimatePalette(HPAL hpal, ULONG ulFormat, ULONG ulStart, ULONG ulCount, 
 BOOL GpiSetPaletteEntries(HPAL hpal, ULONG ulFormat, ULONG ulStart, ULONG ulCount, const ULONG* aulTable) {
   std::shared_ptr<Palette> p = findPalette(hpal);
   if (!p || ulFormat != LCOLF_CONSECRGB || aulTable == nullptr) return FALSE;
-  std::lock_guard<std::mutex> g(gPalLock);
+  std::lock_guard<std::mutex> g(gEntriesLock);
   copyEntries(*p, ulStart, ulCount, aulTable, false);
   return TRUE;
 }

@@ -5,18 +5,14 @@
 #include <QMetaObject>
 #include <QPainter>
 
-#include <atomic>
 #include <cstring>
-#include <map>
 
 #include "pm/pmint.h"
 
 namespace pmi {
 namespace {
 
-std::mutex gPsLock;
-std::map<HPS, std::unique_ptr<PresentationSpace>> gSpaces;
-std::atomic<HPS> gNextPs{0x200000};
+HandleTable<HPS, PresentationSpace> gSpaces{0x200000};
 
 void ensureSurface(Window& w) {
   QSize s = w.widget ? w.widget->size() : QSize((int)w.cx, (int)w.cy);
@@ -61,7 +57,7 @@ HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
   WindowPtr w = find(hwnd);
   // Sliders paint through their surface too (their owner draws parts of them).
   if (!w || (w->kind != K_GENERIC && w->kind != K_OBJECT && w->kind != K_SLIDER)) return NULLHANDLE;
-  auto ps = std::make_unique<PresentationSpace>();
+  auto ps = std::make_shared<PresentationSpace>();
   ps->w = w;
   ps->fromBeginPaint = fromBeginPaint;
   {
@@ -73,31 +69,14 @@ HPS openSpace(HWND hwnd, bool fromBeginPaint, PRECTL prclPaint) {
     if (fromBeginPaint) ps->clip = area;
     ps->font = w->font;
   }
-  HPS h = gNextPs++;
-  std::lock_guard<std::mutex> g(gPsLock);
-  gSpaces[h] = std::move(ps);
-  return h;
+  return gSpaces.add(std::move(ps));
 }
 
-BOOL closeSpace(HPS hps) {
-  std::unique_ptr<PresentationSpace> ps;
-  {
-    std::lock_guard<std::mutex> g(gPsLock);
-    auto it = gSpaces.find(hps);
-    if (it == gSpaces.end()) return FALSE;
-    ps = std::move(it->second);
-    gSpaces.erase(it);
-  }
-  return TRUE;
-}
+BOOL closeSpace(HPS hps) { return gSpaces.erase(hps) ? TRUE : FALSE; }
 
 }  // namespace
 
-PresentationSpace* space(HPS hps) {
-  std::lock_guard<std::mutex> g(gPsLock);
-  auto it = gSpaces.find(hps);
-  return it == gSpaces.end() ? nullptr : it->second.get();
-}
+PresentationSpace* space(HPS hps) { return gSpaces.find(hps).get(); }
 
 QColor colorOf(LONG c, bool background, bool rgbMode) {
   static const QRgb table[16] = {

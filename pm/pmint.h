@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,49 @@ class QMenu;
 class QMenuBar;
 
 namespace pmi {
+
+// The objects behind one kind of handle (presentation spaces, bitmaps, palettes): handles are
+// counted up from a first value of their own, so that handles of different kinds never meet,
+// and every lookup is made under the table's lock. A found object stays alive while its
+// shared pointer is held, even when its handle is released meanwhile.
+template <class H, class T>
+class HandleTable {
+ public:
+  explicit HandleTable(H first) : next_(first) {}
+  H add(std::shared_ptr<T> p) {
+    std::lock_guard<std::mutex> g(lock_);
+    H h = next_++;
+    objects_[h] = std::move(p);
+    return h;
+  }
+  std::shared_ptr<T> find(H h) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = objects_.find(h);
+    return it == objects_.end() ? nullptr : it->second;
+  }
+  // The object goes after the lock is released: what it holds (a window, say) may itself
+  // look up handles as it goes.
+  bool erase(H h) {
+    std::shared_ptr<T> p;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      auto it = objects_.find(h);
+      if (it == objects_.end()) return false;
+      p = std::move(it->second);
+      objects_.erase(it);
+    }
+    return true;
+  }
+  size_t size() {
+    std::lock_guard<std::mutex> g(lock_);
+    return objects_.size();
+  }
+
+ private:
+  std::mutex lock_;
+  std::map<H, std::shared_ptr<T>> objects_;
+  H next_;
+};
 
 // What a window is behind its procedure.
 enum Kind {
