@@ -259,204 +259,283 @@ ULONG UnpackRows(ImageRecord* pimg, BMPINPUT* pin, ULONG cBits) {
 
 // Run-length data -------------------------------------------------------------------
 
-// The write position of run-length decoding. Pixels beyond the row's width are dropped;
-// x and y stop growing at cx and cy, so no count can wrap.
-struct RLEPOS {
+// The input of run-length decoding is the read buffer seen as a cursor: before each unit
+// that is not decoded by the fast loop the buffer is topped up so that it holds at least
+// CB_UNIT_MAX bytes (the largest unit: a count, an escape, 255 literal bytes and the
+// padding), or everything the file has left. Every unit therefore lies whole in the
+// buffer, and one comparison per unit decides whether its data is there.
+constexpr size_t CB_UNIT_MAX = 260;
+
+// Bytes of the read buffer from the cursor on. Moves what is left to the front of the
+// buffer and reads behind it while fewer than CB_UNIT_MAX bytes are in hand and the file
+// has more; pin->ulError tells once it has none.
+size_t TopUpInput(BMPINPUT* pin) {
+  size_t cbLeft = pin->cbHave - pin->ib;
+  if (cbLeft >= CB_UNIT_MAX || pin->ulError) return cbLeft;
+  memmove(pin->pbBuf, pin->pbBuf + pin->ib, cbLeft);
+  pin->ib = 0;
+  while (cbLeft < CB_UNIT_MAX) {
+    size_t cbRead = fread(pin->pbBuf + cbLeft, 1, pin->cbBuf, pin->hf);
+    if (cbRead == 0) {
+      pin->ulError = ShortReadError(pin->hf);
+      break;
+    }
+    cbLeft += cbRead;
+  }
+  pin->cbHave = cbLeft;
+  return cbLeft;
+}
+
+// Where run-length decoding writes: column x of row y, pbRow pointing at that row (at the
+// end of pbBits once y has reached cy). Pixels beyond the row's width are dropped; x and
+// y stop growing at cx and cy, so no count can wrap.
+struct RLESTATE {
+  ImageRecord* pimg;
+  BMPINPUT* pin;
+  ULONG ulComp;
+  ULONG cx, cy;
+  size_t cbRow;
+  ULONG cbPixel;  // 1, or 3 for RLE24
+  PBYTE pbRow;
   ULONG x, y;
 };
 
 inline void Advance(ULONG* pul, ULONG ulBy, ULONG ulLimit) { *pul = ulLimit - *pul <= ulBy ? ulLimit : *pul + ulBy; }
 
-// Writes one pixel (1 byte, or 3 for 24 bits) at the position and steps right.
-inline void PutPixel(ImageRecord* pimg, RLEPOS* ppos, size_t cbRow, ULONG cbPixel, const BYTE* pb) {
-  if (ppos->x < pimg->bmi.hdr.cx) {
-    PBYTE pbOut = pimg->pbBits + (size_t)ppos->y * cbRow + (size_t)ppos->x * cbPixel;
-    pbOut[0] = pb[0];
-    if (cbPixel == 3) pbOut[1] = pb[1], pbOut[2] = pb[2];
-    ppos->x++;
-  }
+// The offset in pbBits of the write position.
+size_t RLEOffset(const RLESTATE* ps) {
+  size_t ibRow = (size_t)(ps->pbRow - ps->pimg->pbBits);
+  return ps->y >= ps->cy ? ibRow : ibRow + (size_t)ps->x * ps->cbPixel;
 }
 
-// A run of n pixels: RLE8 one index, RLE4 two alternating nibbles, RLE24 one pixel.
-ULONG DecodeRun(ImageRecord* pimg, BMPINPUT* pin, RLEPOS* ppos, ULONG ulComp, ULONG n, BYTE b) {
-  size_t cbRow = ImageStride(pimg->bmi.hdr.cx, pimg->bmi.hdr.cBitCount);
-  BYTE abPixel[3] = {b, 0, 0};
-  if (ulComp == BCA_RLE24 && (!GetByte(pin, &abPixel[1]) || !GetByte(pin, &abPixel[2]))) return pin->ulError;
-  if (ppos->x + (uint64_t)n > pimg->bmi.hdr.cx) n = pimg->bmi.hdr.cx - ppos->x;
-  if (ulComp == BCA_RLE4) {
-    BYTE abNibble[2] = {(BYTE)(b >> 4), (BYTE)(b & 15)};
-    for (ULONG i = 0; i < n; i++) PutPixel(pimg, ppos, cbRow, 1, &abNibble[i & 1]);
-  } else if (ulComp == BCA_RLE8) {
-    memset(pimg->pbBits + (size_t)ppos->y * cbRow + ppos->x, b, n);
-    ppos->x += n;
+// An end of line or a delta: moves the position to column x of row y (x <= cx, y <= cy,
+// not before the position), clears what it skips and reports the rows.
+ULONG MoveRLE(RLESTATE* ps, ULONG x, ULONG y) {
+  size_t ibFrom = RLEOffset(ps);
+  ULONG yBefore = ps->y;
+  ps->pbRow += (size_t)(y - yBefore) * ps->cbRow;
+  ps->x = x;
+  ps->y = y;
+  size_t ibTo = RLEOffset(ps);
+  if (ibTo > ibFrom) memset(ps->pimg->pbBits + ibFrom, 0, ibTo - ibFrom);
+  return ReportRows(ps->pimg, yBefore, y) ? (ULONG)IMG_CANCELLED : 0u;
+}
+
+// A run of n pixels with the value bytes pb (RLE8 one index, RLE4 two alternating
+// nibbles, RLE24 one 3-byte pixel), clipped at the row's end.
+void PutRun(RLESTATE* ps, ULONG n, const BYTE* pb) {
+  ULONG c = n < ps->cx - ps->x ? n : ps->cx - ps->x;
+  PBYTE pbOut = ps->pbRow + (size_t)ps->x * ps->cbPixel;
+  if (ps->ulComp == BCA_RLE8) {
+    memset(pbOut, pb[0], c);
+  } else if (ps->ulComp == BCA_RLE4) {
+    for (ULONG i = 0; i < c; i++) pbOut[i] = (BYTE)(i & 1 ? pb[0] & 15 : pb[0] >> 4);
   } else {
-    for (ULONG i = 0; i < n; i++) PutPixel(pimg, ppos, cbRow, 3, abPixel);
+    for (ULONG i = 0; i < c; i++) memcpy(pbOut + 3 * i, pb, 3);
   }
-  return 0;
+  ps->x += c;
 }
 
-// n literal pixels (bytes, nibbles high first, or 3-byte pixels), padded to 16 bits.
-ULONG DecodeLiteral(ImageRecord* pimg, BMPINPUT* pin, RLEPOS* ppos, ULONG ulComp, ULONG n) {
-  size_t cbRow = ImageStride(pimg->bmi.hdr.cx, pimg->bmi.hdr.cBitCount);
-  ULONG cbData = ulComp == BCA_RLE8 ? n : ulComp == BCA_RLE4 ? (n + 1) / 2 : 3 * n;
-  BYTE ab[3];
-  if (ulComp == BCA_RLE24) {
-    for (ULONG i = 0; i < n; i++) {
-      if (!GetByte(pin, &ab[0]) || !GetByte(pin, &ab[1]) || !GetByte(pin, &ab[2])) return pin->ulError;
-      PutPixel(pimg, ppos, cbRow, 3, ab);
-    }
-  } else if (ulComp == BCA_RLE8) {
-    for (ULONG i = 0; i < n; i++) {
-      if (!GetByte(pin, &ab[0])) return pin->ulError;
-      PutPixel(pimg, ppos, cbRow, 1, ab);
-    }
-  } else {
-    for (ULONG i = 0; i < n; i += 2) {
-      if (!GetByte(pin, &ab[0])) return pin->ulError;
-      BYTE abNibble[2] = {(BYTE)(ab[0] >> 4), (BYTE)(ab[0] & 15)};
-      PutPixel(pimg, ppos, cbRow, 1, &abNibble[0]);
-      if (i + 1 < n) PutPixel(pimg, ppos, cbRow, 1, &abNibble[1]);
-    }
-  }
-  if ((cbData & 1) && !GetByte(pin, &ab[0])) return pin->ulError;
-  return 0;
+// The first n literal pixels of the data pb, clipped at the row's end.
+void PutLiteral(RLESTATE* ps, ULONG n, const BYTE* pb) {
+  ULONG c = n < ps->cx - ps->x ? n : ps->cx - ps->x;
+  PBYTE pbOut = ps->pbRow + (size_t)ps->x * ps->cbPixel;
+  if (ps->ulComp == BCA_RLE4)
+    for (ULONG i = 0; i < c; i++) pbOut[i] = (BYTE)(i & 1 ? pb[i / 2] & 15 : pb[i / 2] >> 4);
+  else
+    memcpy(pbOut, pb, (size_t)c * ps->cbPixel);
+  ps->x += c;
 }
 
-// Fast decoding of RLE8 and RLE4 runs and short literals, straight from the input
-// buffer. It takes a unit only while the unit lies whole in the buffer (34 bytes in hand
-// cover any unit it takes) and its pixels fit in 32 bytes before the end of the row's
-// pixels; everything else (escapes, long literals, the row's last 32 pixels, units across
-// a refill, rows past the last) is left to the general decoder, which does what the
-// fast path does pixel by pixel. Short runs and literals are written as 32 bytes at
-// once: the bytes beyond the unit lie ahead of the position, which DecodeRLE treats as
-// not yet written (see there).
-constexpr size_t CB_FAST = 32;
+// Pixels in cb bytes of literal data.
+inline ULONG LiteralPixels(ULONG ulComp, size_t cb) {
+  return (ULONG)(ulComp == BCA_RLE8 ? cb : ulComp == BCA_RLE4 ? 2 * cb : cb / 3);
+}
+
+// One unit of RLE4, RLE8 or RLE24 data: a count and a value, or 0 and an escape. Sets
+// *pfEnd at the end of the bitmap. When the data ends inside a unit, the literal pixels
+// that are there are written and the reason the data ended is returned.
+ULONG DecodeRLEUnit(RLESTATE* ps, bool* pfEnd) {
+  BMPINPUT* pin = ps->pin;
+  size_t cbLeft = TopUpInput(pin);
+  const BYTE* pb = pin->pbBuf + pin->ib;
+  if (cbLeft < 2) return pin->ulError;
+  ULONG n = pb[0], b = pb[1];
+  size_t cbUnit = 2;
+  if (n != 0 || b >= 3) {
+    if (ps->y >= ps->cy) return MSG_DATA_OVERRUN;
+    if (n != 0) {
+      if (ps->ulComp == BCA_RLE24) cbUnit = 4;
+      if (cbLeft < cbUnit) return pin->ulError;
+      PutRun(ps, n, pb + 1);
+    } else {
+      size_t cbData = ps->ulComp == BCA_RLE8 ? b : ps->ulComp == BCA_RLE4 ? (b + 1) / 2 : 3 * b;
+      cbUnit = 2 + cbData + (cbData & 1);
+      if (cbLeft < cbUnit) {
+        ULONG cAvail = LiteralPixels(ps->ulComp, cbLeft - 2);
+        PutLiteral(ps, cAvail < b ? cAvail : b, pb + 2);
+        return pin->ulError;
+      }
+      PutLiteral(ps, b, pb + 2);
+    }
+    pin->ib += cbUnit;
+    return 0;
+  }
+  if (b == 1) {
+    pin->ib += 2;
+    *pfEnd = true;
+    return 0;
+  }
+  ULONG x = ps->x, y = ps->y;
+  if (b == 0) {
+    pin->ib += 2;
+    Advance(&y, 1, ps->cy);
+    return MoveRLE(ps, 0, y);
+  }
+  if (cbLeft < 4) return pin->ulError;
+  pin->ib += 4;
+  Advance(&x, pb[2], ps->cx);
+  Advance(&y, pb[3], ps->cy);
+  return MoveRLE(ps, x, y);
+}
+
+// The fast loop of RLE8 and RLE4: runs and literals straight from the read buffer,
+// written in blocks of 64 pixels. A unit shorter than a block writes the whole block;
+// the bytes beyond its pixels lie ahead of the position, which DecodeRLE treats as not
+// yet written. The loop runs while 64 pixels of the row are left from the position and
+// the buffer holds CB_UNIT_MAX bytes from the cursor on; escapes, literals whose blocks
+// would pass the row's end and everything else go to DecodeRLEUnit. The loop is built
+// twice, for the base instruction set and for AVX2, which stores 32 bytes at once.
+constexpr ULONG CX_BLOCK = 64;
 
 typedef BYTE V16 __attribute__((vector_size(16)));
+typedef BYTE V32 __attribute__((vector_size(32)));
 
-// 32 bytes of b0, b1, b0, b1, ...
-inline void Fill32(PBYTE pb, BYTE b0, BYTE b1) {
-  V16 v = {b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1, b0, b1};
-  memcpy(pb, &v, 16);
-  memcpy(pb + 16, &v, 16);
+#define RLE_INLINE inline __attribute__((always_inline))
+
+// The 32-byte patterns of runs, by the byte of the run: RLE8 the byte repeated, RLE4 its
+// high and low nibble alternately.
+struct RUNPATTERNS {
+  BYTE ab8[256][32];
+  BYTE ab4[256][32];
+};
+
+constexpr RUNPATTERNS MakeRunPatterns() {
+  RUNPATTERNS t = {};
+  for (int b = 0; b < 256; b++)
+    for (int i = 0; i < 32; i++) {
+      t.ab8[b][i] = (BYTE)b;
+      t.ab4[b][i] = (BYTE)(i & 1 ? b & 15 : b >> 4);
+    }
+  return t;
 }
 
-// The nibbles of 16 bytes as 32 pixels, high nibble first.
-inline void Unpack32(PBYTE pbOut, const BYTE* pbIn) {
-  for (size_t i = 0; i < CB_FAST / 2; i++) {
-    pbOut[2 * i] = (BYTE)(pbIn[i] >> 4);
-    pbOut[2 * i + 1] = (BYTE)(pbIn[i] & 15);
+alignas(32) constexpr RUNPATTERNS g_runpatterns = MakeRunPatterns();
+
+// 64 bytes of a 32-byte pattern.
+RLE_INLINE void StoreRunBlock(PBYTE pbOut, const BYTE* pbPattern) {
+  V32 v;
+  memcpy(&v, pbPattern, sizeof v);
+  memcpy(pbOut, &v, sizeof v);
+  memcpy(pbOut + 32, &v, sizeof v);
+}
+
+// A block of 64 literal pixels: 64 bytes, or the nibbles of 32 bytes, high nibble first.
+template <bool f4>
+RLE_INLINE void CopyLiteralBlock(PBYTE pbOut, const BYTE* pbIn) {
+  if (!f4) {
+    V32 v[2];
+    memcpy(v, pbIn, sizeof v);
+    memcpy(pbOut, v, sizeof v);
+    return;
+  }
+  for (int k = 0; k < 2; k++) {
+    V16 v;
+    memcpy(&v, pbIn + 16 * k, sizeof v);
+    V16 vHigh = v >> 4, vLow = v & 15;
+    V32 vOut = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9, 25,
+                                       10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    memcpy(pbOut + 32 * k, &vOut, sizeof vOut);
   }
 }
 
 template <bool f4>
-void DecodeRLEFastAs(PBYTE pbRow, ULONG cx, BMPINPUT* pin, RLEPOS* ppos) {
-  const BYTE *pb = pin->pbBuf + pin->ib, *pbEnd = pin->pbBuf + pin->cbHave;
-  ULONG x = ppos->x;
-  while (pbEnd - pb >= (ptrdiff_t)(2 + CB_FAST) && x + CB_FAST <= cx) {
+RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
+  BMPINPUT* pin = ps->pin;
+  ULONG cx = ps->cx;
+  if (ps->y >= ps->cy || cx < CX_BLOCK || pin->cbHave - pin->ib < CB_UNIT_MAX) return;
+  const BYTE (*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
+  const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_UNIT_MAX);
+  PBYTE pbRow = ps->pbRow;
+  ULONG x = ps->x, xStop = cx - CX_BLOCK;
+  while (pb <= pbStop && x <= xStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
     if (n != 0) {
-      BYTE b0 = f4 ? (BYTE)(b >> 4) : b, b1 = f4 ? (BYTE)(b & 15) : b;
-      if (n <= CB_FAST) {
-        Fill32(pbRow + x, b0, b1);
-      } else {
-        // A long run, exactly: 32-byte blocks, the last one ending where the run
-        // ends (starting with the second nibble when it starts at an odd pixel).
+      StoreRunBlock(pbRow + x, aPattern[b]);
+      if (n > CX_BLOCK) {
+        // Further blocks, the last one ending where the run (clipped at the row's end)
+        // ends, starting with the low nibble when that is an odd number of pixels in.
         n = n < cx - x ? n : cx - x;
-        for (ULONG i = 0; i + CB_FAST < n; i += CB_FAST) Fill32(pbRow + x + i, b0, b1);
-        if (n & 1)
-          Fill32(pbRow + x + n - CB_FAST, b1, b0);
-        else
-          Fill32(pbRow + x + n - CB_FAST, b0, b1);
+        for (ULONG i = CX_BLOCK; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock(pbRow + x + i, aPattern[b]);
+        StoreRunBlock(pbRow + x + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
       }
       x += n;
       pb += 2;
       continue;
     }
-    if (b < 3 || b > CB_FAST) break;
+    if (b < 3 || ((b + CX_BLOCK - 1) & ~(CX_BLOCK - 1)) > cx - x) break;
+    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4>(pbRow + x + i, pb + 2 + (f4 ? i / 2 : i));
     ULONG cbData = f4 ? (b + 1u) / 2 : b;
-    if (f4)
-      Unpack32(pbRow + x, pb + 2);
-    else
-      memcpy(pbRow + x, pb + 2, CB_FAST);
     x += b;
     pb += 2 + cbData + (cbData & 1);
   }
-  ppos->x = x;
+  ps->x = x;
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
-void DecodeRLEFast(ImageRecord* pimg, BMPINPUT* pin, RLEPOS* ppos, ULONG ulComp) {
-  ULONG cx = pimg->bmi.hdr.cx;
-  if (ppos->y >= pimg->bmi.hdr.cy) return;
-  PBYTE pbRow = pimg->pbBits + (size_t)ppos->y * ImageStride(cx, 8);
-  if (ulComp == BCA_RLE4)
-    DecodeRLEFastAs<true>(pbRow, cx, pin, ppos);
+void DecodeRLEFastBase(RLESTATE* ps) {
+  if (ps->ulComp == BCA_RLE4)
+    DecodeRLEFastAs<true>(ps);
   else
-    DecodeRLEFastAs<false>(pbRow, cx, pin, ppos);
+    DecodeRLEFastAs<false>(ps);
 }
 
-// The offset in pbBits of a position (the end of the buffer for a row past the last).
-size_t RLEOffset(const ImageRecord* pimg, const RLEPOS* ppos) {
-  ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy, cBits = pimg->bmi.hdr.cBitCount;
-  size_t cbRow = ImageStride(cx, cBits);
-  if (ppos->y >= cy) return (size_t)cy * cbRow;
-  return (size_t)ppos->y * cbRow + (size_t)ppos->x * (cBits / 8);
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
+  if (ps->ulComp == BCA_RLE4)
+    DecodeRLEFastAs<true>(ps);
+  else
+    DecodeRLEFastAs<false>(ps);
+}
+#endif
+
+// The fast loop for the processor at hand.
+typedef void (*PFNRLEFAST)(RLESTATE* ps);
+PFNRLEFAST RLEFastLoop() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool fAvx2 = __builtin_cpu_supports("avx2");
+  if (fAvx2) return DecodeRLEFastAvx2;
+#endif
+  return DecodeRLEFastBase;
 }
 
-// Clears pbBits from the offset ibFrom up to the position.
-void ClearUpTo(ImageRecord* pimg, size_t ibFrom, const RLEPOS* ppos) {
-  size_t ibTo = RLEOffset(pimg, ppos);
-  if (ibTo > ibFrom) memset(pimg->pbBits + ibFrom, 0, ibTo - ibFrom);
-}
-
-// One unit of RLE4, RLE8 or RLE24 data: a count and a value, or 0 and an escape. Sets
-// *pfEnd at the end of the bitmap. An end of line or a delta clears what it skips.
-ULONG DecodeRLEUnit(ImageRecord* pimg, BMPINPUT* pin, RLEPOS* ppos, ULONG ulComp, bool* pfEnd) {
-  ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy;
-  BYTE abUnit[2];
-  if (!GetByte(pin, &abUnit[0]) || !GetByte(pin, &abUnit[1])) return pin->ulError;
-  ULONG yBefore = ppos->y;
-  if (abUnit[0] != 0 || abUnit[1] >= 3) {
-    if (ppos->y >= cy) return MSG_DATA_OVERRUN;
-    return abUnit[0] != 0 ? DecodeRun(pimg, pin, ppos, ulComp, abUnit[0], abUnit[1])
-                          : DecodeLiteral(pimg, pin, ppos, ulComp, abUnit[1]);
-  }
-  if (abUnit[1] == 1) {
-    *pfEnd = true;
-    return 0;
-  }
-  size_t ibBefore = RLEOffset(pimg, ppos);
-  if (abUnit[1] == 0) {
-    ppos->x = 0;
-    Advance(&ppos->y, 1, cy);
-  } else {
-    BYTE abDelta[2];
-    if (!GetByte(pin, &abDelta[0]) || !GetByte(pin, &abDelta[1])) return pin->ulError;
-    Advance(&ppos->x, abDelta[0], cx);
-    Advance(&ppos->y, abDelta[1], cy);
-  }
-  ClearUpTo(pimg, ibBefore, ppos);
-  return ReportRows(pimg, yBefore, ppos->y) ? (ULONG)IMG_CANCELLED : 0u;
-}
-
-// RLE4, RLE8 and RLE24 data, unit by unit, runs and short literals of RLE4 and RLE8 by
-// the fast path. pbBits is not cleared first: the position only moves forward in memory
+// RLE4, RLE8 and RLE24 data, unit by unit, runs and literals of RLE4 and RLE8 mostly by
+// the fast loop. pbBits is not cleared first: the position only moves forward in memory
 // (right within a row, rows upwards), everything before it is written or cleared, and
 // what lies from it onwards is cleared when decoding ends, however it ends.
 ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
-  RLEPOS pos = {0, 0};
-  bool fFast = ulComp == BCA_RLE8 || ulComp == BCA_RLE4;
+  ULONG cx = pimg->bmi.hdr.cx, cBits = pimg->bmi.hdr.cBitCount;
+  RLESTATE s = {pimg, pin, ulComp, cx, pimg->bmi.hdr.cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0};
+  PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : RLEFastLoop();
   ULONG ulError = 0;
   for (;;) {
-    if (fFast) DecodeRLEFast(pimg, pin, &pos, ulComp);
+    if (pfnFast) pfnFast(&s);
     bool fEnd = false;
-    ulError = DecodeRLEUnit(pimg, pin, &pos, ulComp, &fEnd);
+    ulError = DecodeRLEUnit(&s, &fEnd);
     if (ulError || fEnd) break;
   }
-  size_t ib = RLEOffset(pimg, &pos);
-  size_t cb = (size_t)pimg->bmi.hdr.cy * ImageStride(pimg->bmi.hdr.cx, pimg->bmi.hdr.cBitCount);
+  size_t ib = RLEOffset(&s), cb = (size_t)s.cy * s.cbRow;
   memset(pimg->pbBits + ib, 0, cb - ib);
   return ulError;
 }
@@ -758,7 +837,8 @@ ULONG ReadBitmap(ImageRecord* pimg, BMPINPUT* pin) {
   bool fBuffered = h.ulCompression != BCA_UNCOMP || h.cBits < 8;
   if (fBuffered) {
     pin->cbBuf = pimg->cbReadBuffer ? pimg->cbReadBuffer : CB_READBUFFER_DEFAULT;
-    pin->pbBuf = (PBYTE)malloc(pin->cbBuf);
+    // Run-length decoding keeps up to CB_UNIT_MAX bytes in front of each read.
+    pin->pbBuf = (PBYTE)malloc(pin->cbBuf + CB_UNIT_MAX);
     if (!pin->pbBuf) return MSG_NOT_ENOUGH_MEMORY;
   }
   size_t cbBits = (size_t)ImageBufferBytes(h.cx, h.cy, pimg->bmi.hdr.cBitCount);
