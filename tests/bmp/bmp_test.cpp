@@ -340,49 +340,57 @@ TEST(RunLength, EndOfDataWithoutEndOfBitmap) {
   EXPECT_EQ(Row(p.get(), 0), (Bytes{9, 9, 9, 0}));
 }
 
-// RLE8 and RLE4 decoded pixel by pixel as the format describes them: runs and literals
-// clipped at the row's width, escapes, deltas, the overrun past the last row and the end
-// of the data; pixels the data never writes are 0. The reference for the reader, whose
-// fast path writes runs and short literals in blocks.
+// RLE8, RLE4 and RLE24 decoded pixel by pixel as the format describes them: runs and
+// literals clipped at the row's width, escapes, deltas, the overrun past the last row
+// and the end of the data; pixels the data never writes are 0. The reference for the
+// reader, whose fast loop writes runs and literals in blocks and reads units straight
+// from its buffer.
 struct RLEREF {
   Bytes ab;  // the whole pixel buffer, padding included
   ULONG ulError;
 };
 
-RLEREF ReferenceRLE(const Bytes& data, ULONG cx, ULONG cy, bool f4) {
-  size_t cbRow = ImageStride(cx, 8), i = 0;
+RLEREF ReferenceRLE(const Bytes& data, ULONG cx, ULONG cy, ULONG cBits) {
+  size_t cbRow = ImageStride(cx, cBits == 24 ? 24 : 8), i = 0;
+  ULONG cbPixel = cBits == 24 ? 3 : 1;
   RLEREF r = {Bytes(cbRow * cy, 0), 0};
   ULONG x = 0, y = 0;
-  auto get = [&](BYTE* pb) {
-    if (i >= data.size()) return false;
-    *pb = data[i++];
+  auto get = [&](BYTE* pb, size_t cb) {
+    if (data.size() - i < cb) return false;
+    memcpy(pb, &data[i], cb);
+    i += cb;
     return true;
   };
-  auto put = [&](BYTE v) {
-    if (x < cx) r.ab[y * cbRow + x++] = v;
+  auto put = [&](const BYTE* pb) {
+    if (x < cx) memcpy(&r.ab[y * cbRow + cbPixel * x++], pb, cbPixel);
   };
   for (;;) {
-    BYTE a, b;
-    if (!get(&a) || !get(&b)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+    BYTE ab[3];
+    if (!get(ab, 2)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+    BYTE a = ab[0], b = ab[1];
     if (a != 0 || b >= 3) {
       if (y >= cy) return r.ulError = MSG_DATA_OVERRUN, r;
       if (a != 0) {
-        for (ULONG k = 0; k < a; k++) put(!f4 ? b : k & 1 ? (BYTE)(b & 15) : (BYTE)(b >> 4));
+        BYTE abRun[3] = {b, 0, 0};
+        if (cBits == 24 && !get(abRun + 1, 2)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+        for (ULONG k = 0; k < a; k++) {
+          BYTE v = cBits != 4 ? b : k & 1 ? (BYTE)(b & 15) : (BYTE)(b >> 4);
+          put(cBits == 24 ? abRun : &v);
+        }
         continue;
       }
-      ULONG cbData = f4 ? (b + 1u) / 2 : b;
-      for (ULONG k = 0; k < cbData; k++) {
-        BYTE v;
-        if (!get(&v)) return r.ulError = MSG_UNEXPECTED_EOF, r;
-        if (!f4) {
-          put(v);
+      ULONG cbData = cBits == 4 ? (b + 1u) / 2 : b * cbPixel;
+      for (ULONG k = 0; k < b; k += cBits == 4 ? 2 : 1) {
+        if (!get(ab, cbPixel)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+        if (cBits != 4) {
+          put(ab);
           continue;
         }
-        put((BYTE)(v >> 4));
-        if (2 * k + 1 < b) put((BYTE)(v & 15));
+        BYTE abNibble[2] = {(BYTE)(ab[0] >> 4), (BYTE)(ab[0] & 15)};
+        put(&abNibble[0]);
+        if (k + 1 < b) put(&abNibble[1]);
       }
-      BYTE bPad;
-      if ((cbData & 1) && !get(&bPad)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+      if ((cbData & 1) && !get(ab, 1)) return r.ulError = MSG_UNEXPECTED_EOF, r;
       continue;
     }
     if (b == 1) return r;
@@ -391,16 +399,16 @@ RLEREF ReferenceRLE(const Bytes& data, ULONG cx, ULONG cy, bool f4) {
       y = std::min(y + 1, cy);
       continue;
     }
-    BYTE dx, dy;
-    if (!get(&dx) || !get(&dy)) return r.ulError = MSG_UNEXPECTED_EOF, r;
-    x = std::min(x + dx, cx);
-    y = std::min(y + dy, cy);
+    BYTE abDelta[2];
+    if (!get(abDelta, 2)) return r.ulError = MSG_UNEXPECTED_EOF, r;
+    x = std::min(x + abDelta[0], cx);
+    y = std::min(y + abDelta[1], cy);
   }
 }
 
-// Random run-length data: runs of every length (most short, some beyond 32 pixels),
+// Random run-length data: runs of every length (most short, some beyond 64 pixels),
 // literals short and long, ends of line, small deltas, sometimes an end of bitmap.
-Bytes RandomRLE(std::mt19937& rng, ULONG cy, bool f4) {
+Bytes RandomRLE(std::mt19937& rng, ULONG cy, ULONG cBits) {
   Bytes d;
   auto pick = [&](ULONG n) { return (ULONG)(rng() % n); };
   ULONG cUnits = 20 + pick(60 * cy);
@@ -408,10 +416,10 @@ Bytes RandomRLE(std::mt19937& rng, ULONG cy, bool f4) {
     ULONG r = pick(100);
     if (r < 55) {
       d.push_back((BYTE)(r < 40 ? 1 + pick(32) : 1 + pick(255)));
-      d.push_back((BYTE)rng());
+      for (ULONG k = 0; k < (cBits == 24 ? 3u : 1u); k++) d.push_back((BYTE)rng());
     } else if (r < 80) {
       ULONG n = r < 72 ? 3 + pick(30) : 3 + pick(253);
-      ULONG cb = f4 ? (n + 1) / 2 : n;
+      ULONG cb = cBits == 4 ? (n + 1) / 2 : cBits == 24 ? 3 * n : n;
       d.push_back(0);
       d.push_back((BYTE)n);
       for (ULONG k = 0; k < cb + (cb & 1); k++) d.push_back((BYTE)rng());
@@ -428,27 +436,29 @@ Bytes RandomRLE(std::mt19937& rng, ULONG cy, bool f4) {
 }
 
 // Random data on widths from 1 to 300, whole and cut at random points, read through
-// buffers of 64, 100 and 32768 bytes: the reader's pixels (the whole buffer) and message
-// id are the reference's.
+// buffers of 7, 64, 100 and 32768 bytes, by ReadBMP and by its base-instruction form:
+// the pixels (the whole buffer) and message id are the reference's.
 TEST(RunLength, RandomDataEqualsThePixelByPixelReference) {
   std::mt19937 rng(20240611);
-  for (int iCase = 0; iCase < 600; iCase++) {
-    bool f4 = iCase % 2 == 1;
-    ULONG cx = iCase < 40 ? (ULONG)(1 + iCase) : 1 + (ULONG)(rng() % 300);
+  const ULONG acBits[3] = {8, 4, 24};
+  for (int iCase = 0; iCase < 900; iCase++) {
+    ULONG cBits = acBits[iCase % 3];
+    ULONG cx = iCase < 120 ? (ULONG)(1 + iCase / 3) : 1 + (ULONG)(rng() % 300);
     ULONG cy = 1 + (ULONG)(rng() % 8);
-    Bytes data = RandomRLE(rng, cy, f4);
-    if (iCase % 3 == 2) data.resize(rng() % (data.size() + 1));
-    RLEREF want = ReferenceRLE(data, cx, cy, f4);
-    Bytes table = ColorTable(f4 ? 16 : 256, 4);
-    Bytes file = MakeBitmap(Info2x(40, cx, cy, f4 ? 4 : 8, f4 ? 2 : 1), table, data);
-    for (ULONG cbBuffer : {64u, 100u, 32768u}) {
-      ImagePtr p = DecodeBytes(ReadBMP, file, nullptr, cbBuffer);
-      ASSERT_TRUE(p && p->pbBits) << iCase;
-      ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
-      ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
-          << "case " << iCase << " (" << (f4 ? "RLE4" : "RLE8") << ", " << cx << " x " << cy << "), buffer "
-          << cbBuffer;
-    }
+    Bytes data = RandomRLE(rng, cy, cBits);
+    if (iCase / 3 % 3 == 2) data.resize(rng() % (data.size() + 1));
+    RLEREF want = ReferenceRLE(data, cx, cy, cBits);
+    Bytes table = cBits == 24 ? Bytes() : ColorTable(1u << cBits, 4);
+    Bytes file = MakeBitmap(Info2x(40, cx, cy, cBits, cBits == 4 ? 2 : cBits == 8 ? 1 : 4), table, data);
+    for (PFNDECODER pfn : {ReadBMP, ReadBMPBaseInstructions})
+      for (ULONG cbBuffer : {7u, 64u, 100u, 32768u}) {
+        ImagePtr p = DecodeBytes(pfn, file, nullptr, cbBuffer);
+        ASSERT_TRUE(p && p->pbBits) << iCase;
+        ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
+        ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
+            << "case " << iCase << " (" << cBits << " bits, " << cx << " x " << cy << "), buffer " << cbBuffer
+            << (pfn == ReadBMP ? "" : ", base instructions");
+      }
   }
 }
 

@@ -57,6 +57,7 @@ struct BMPINPUT {
   size_t cbHave;
   size_t ib;
   ULONG ulError;
+  bool fBaseInstructions;  // no AVX2 loop even where the processor has AVX2
 };
 
 bool FillInput(BMPINPUT* pin) {
@@ -261,10 +262,10 @@ ULONG UnpackRows(ImageRecord* pimg, BMPINPUT* pin, ULONG cBits) {
 
 // The input of run-length decoding is the read buffer seen as a cursor: before each unit
 // that is not decoded by the fast loop the buffer is topped up so that it holds at least
-// CB_UNIT_MAX bytes (the largest unit: a count, an escape, 255 literal bytes and the
-// padding), or everything the file has left. Every unit therefore lies whole in the
-// buffer, and one comparison per unit decides whether its data is there.
-constexpr size_t CB_UNIT_MAX = 260;
+// CB_UNIT_MAX bytes (the largest unit: a count, an escape, 255 literal pixels of RLE24
+// and the padding), or everything the file has left. Every unit therefore lies whole in
+// the buffer, and one comparison per unit decides whether its data is there.
+constexpr size_t CB_UNIT_MAX = 2 + 3 * 255 + 1;
 
 // Bytes of the read buffer from the cursor on. Moves what is left to the front of the
 // buffer and reads behind it while fewer than CB_UNIT_MAX bytes are in hand and the file
@@ -401,12 +402,17 @@ ULONG DecodeRLEUnit(RLESTATE* ps, bool* pfEnd) {
 
 // The fast loop of RLE8 and RLE4: runs and literals straight from the read buffer,
 // written in blocks of 64 pixels. A unit shorter than a block writes the whole block;
-// the bytes beyond its pixels lie ahead of the position, which DecodeRLE treats as not
-// yet written. The loop runs while 64 pixels of the row are left from the position and
-// the buffer holds CB_UNIT_MAX bytes from the cursor on; escapes, literals whose blocks
-// would pass the row's end and everything else go to DecodeRLEUnit. The loop is built
-// twice, for the base instruction set and for AVX2, which stores 32 bytes at once.
+// the bytes beyond its pixels lie ahead of the position (in the row, its padding or the
+// rows above), which DecodeRLE treats as not yet written. Blocks stay inside pbBits:
+// within 64 bytes of its end a unit is taken only when its blocks end before the end of
+// the row. The loop runs while the buffer holds CB_FAST_READ bytes from the cursor on;
+// escapes, runs and literals that pass the row's end and everything else go to
+// DecodeRLEUnit. The loop is built twice, for the base instruction set and for AVX2,
+// which stores 32 bytes at once.
 constexpr ULONG CX_BLOCK = 64;
+// What the loop reads of one unit at most: the count, the escape and 256 bytes (four
+// blocks of RLE8 literal data).
+constexpr size_t CB_FAST_READ = 2 + 4 * CX_BLOCK;
 
 typedef BYTE V16 __attribute__((vector_size(16)));
 typedef BYTE V32 __attribute__((vector_size(32)));
@@ -462,35 +468,41 @@ RLE_INLINE void CopyLiteralBlock(PBYTE pbOut, const BYTE* pbIn) {
 template <bool f4>
 RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   BMPINPUT* pin = ps->pin;
-  ULONG cx = ps->cx;
-  if (ps->y >= ps->cy || cx < CX_BLOCK || pin->cbHave - pin->ib < CB_UNIT_MAX) return;
+  if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
   const BYTE (*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
-  const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_UNIT_MAX);
-  PBYTE pbRow = ps->pbRow;
-  ULONG x = ps->x, xStop = cx - CX_BLOCK;
-  while (pb <= pbStop && x <= xStop) {
+  const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_FAST_READ);
+  // The write position as a pointer, and how far a unit's pixels may reach: the row's
+  // end, or a block before it near the end of pbBits.
+  PBYTE pbOut = ps->pbRow + ps->x, pbOutEnd = ps->pbRow + ps->cx;
+  size_t cbAfter = (size_t)(ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow - pbOutEnd);
+  if (cbAfter < CX_BLOCK && ps->cx < CX_BLOCK) return;
+  const BYTE* pbLimit = cbAfter >= CX_BLOCK ? pbOutEnd : pbOutEnd - CX_BLOCK;
+  while (pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
-    if (n != 0) {
-      StoreRunBlock(pbRow + x, aPattern[b]);
-      if (n > CX_BLOCK) {
-        // Further blocks, the last one ending where the run (clipped at the row's end)
-        // ends, starting with the low nibble when that is an odd number of pixels in.
-        n = n < cx - x ? n : cx - x;
-        for (ULONG i = CX_BLOCK; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock(pbRow + x + i, aPattern[b]);
-        StoreRunBlock(pbRow + x + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
-      }
-      x += n;
+    if (__builtin_expect(n - 1 < CX_BLOCK && (ptrdiff_t)n <= pbLimit - pbOut, 1)) {  // a run of 1 to 64 pixels
+      StoreRunBlock(pbOut, aPattern[b]);
+      pbOut += n;
       pb += 2;
       continue;
     }
-    if (b < 3 || ((b + CX_BLOCK - 1) & ~(CX_BLOCK - 1)) > cx - x) break;
-    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4>(pbRow + x + i, pb + 2 + (f4 ? i / 2 : i));
+    if (n != 0) {
+      // A long run: blocks up to where it ends, the last one starting with the low
+      // nibble when that is an odd number of pixels in.
+      if (n <= CX_BLOCK || (ptrdiff_t)n > pbLimit - pbOut) break;
+      for (ULONG i = 0; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock(pbOut + i, aPattern[b]);
+      StoreRunBlock(pbOut + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
+      pbOut += n;
+      pb += 2;
+      continue;
+    }
+    if (b < 3 || (ptrdiff_t)b > pbLimit - pbOut) break;
+    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4>(pbOut + i, pb + 2 + (f4 ? i / 2 : i));
     ULONG cbData = f4 ? (b + 1u) / 2 : b;
-    x += b;
+    pbOut += b;
     pb += 2 + cbData + (cbData & 1);
   }
-  ps->x = x;
+  ps->x = (ULONG)(pbOut - ps->pbRow);
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
@@ -527,7 +539,7 @@ PFNRLEFAST RLEFastLoop() {
 ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
   ULONG cx = pimg->bmi.hdr.cx, cBits = pimg->bmi.hdr.cBitCount;
   RLESTATE s = {pimg, pin, ulComp, cx, pimg->bmi.hdr.cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0};
-  PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : RLEFastLoop();
+  PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : pin->fBaseInstructions ? DecodeRLEFastBase : RLEFastLoop();
   ULONG ulError = 0;
   for (;;) {
     if (pfnFast) pfnFast(&s);
@@ -852,7 +864,13 @@ ULONG ReadBitmap(ImageRecord* pimg, BMPINPUT* pin) {
 }  // namespace
 
 void ReadBMP(ImageRecord* pimg) {
-  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0};
+  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0, false};
+  pimg->ulError = ReadBitmap(pimg, &in);
+  free(in.pbBuf);
+}
+
+void ReadBMPBaseInstructions(ImageRecord* pimg) {
+  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0, true};
   pimg->ulError = ReadBitmap(pimg, &in);
   free(in.pbBuf);
 }

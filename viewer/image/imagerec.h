@@ -120,4 +120,8 @@ const char* ImageFormatName(ULONG ulFormat);
 // pfnProgress set, and reports everything in the record.
 void DecodeGIF(ImageRecord* pimg);
 void ReadBMP(ImageRecord* pimg);
+
+// ReadBMP with its run-length loop in the base instruction set even where the processor
+// has AVX2: the form other processors run, which tests compare with ReadBMP.
+void ReadBMPBaseInstructions(ImageRecord* pimg);
 void LoadJPEG(ImageRecord* pimg);
