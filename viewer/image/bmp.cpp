@@ -459,8 +459,8 @@ RLE_INLINE void CopyLiteralBlock(PBYTE pbOut, const BYTE* pbIn) {
     V16 v;
     memcpy(&v, pbIn + 16 * k, sizeof v);
     V16 vHigh = v >> 4, vLow = v & 15;
-    V32 vOut = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9, 25,
-                                       10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+    V32 vOut = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9,
+                                       25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
     memcpy(pbOut + 32 * k, &vOut, sizeof vOut);
   }
 }
@@ -469,7 +469,7 @@ template <bool f4>
 RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   BMPINPUT* pin = ps->pin;
   if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
-  const BYTE (*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
+  const BYTE(*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
   const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_FAST_READ);
   // The write position as a pointer, and how far a unit's pixels may reach: the row's
   // end, or a block before it near the end of pbBits.
