@@ -407,8 +407,8 @@ ULONG DecodeRLEUnit(RLESTATE* ps, bool* pfEnd) {
 // within 64 bytes of its end a unit is taken only when its blocks end before the end of
 // the row. The loop runs while the buffer holds CB_FAST_READ bytes from the cursor on;
 // escapes, runs and literals that pass the row's end and everything else go to
-// DecodeRLEUnit. The loop is built twice, for the base instruction set and for AVX2,
-// which stores 32 bytes at once.
+// DecodeRLEUnit. The loop is built twice, for the base instruction set (16-byte stores)
+// and for AVX2 (32-byte stores).
 constexpr ULONG CX_BLOCK = 64;
 // What the loop reads of one unit at most: the count, the escape and 256 bytes (four
 // blocks of RLE8 literal data).
@@ -438,34 +438,46 @@ constexpr RUNPATTERNS MakeRunPatterns() {
 
 alignas(32) constexpr RUNPATTERNS g_runpatterns = MakeRunPatterns();
 
-// 64 bytes of a 32-byte pattern.
+// The loop's stores and copies go through the vector type V: V16 for the base
+// instruction set, V32 for AVX2.
+
+// 64 bytes of a run's 32-byte pattern.
+template <class V>
 RLE_INLINE void StoreRunBlock(PBYTE pbOut, const BYTE* pbPattern) {
-  V32 v;
+  V v;
   memcpy(&v, pbPattern, sizeof v);
-  memcpy(pbOut, &v, sizeof v);
-  memcpy(pbOut + 32, &v, sizeof v);
+  for (size_t i = 0; i < CX_BLOCK; i += sizeof v) memcpy(pbOut + i, &v, sizeof v);
 }
 
 // A block of 64 literal pixels: 64 bytes, or the nibbles of 32 bytes, high nibble first.
-template <bool f4>
+template <bool f4, class V>
 RLE_INLINE void CopyLiteralBlock(PBYTE pbOut, const BYTE* pbIn) {
   if (!f4) {
-    V32 v[2];
-    memcpy(v, pbIn, sizeof v);
-    memcpy(pbOut, v, sizeof v);
+    for (size_t i = 0; i < CX_BLOCK; i += sizeof(V)) {
+      V v;
+      memcpy(&v, pbIn + i, sizeof v);
+      memcpy(pbOut + i, &v, sizeof v);
+    }
     return;
   }
-  for (int k = 0; k < 2; k++) {
+  for (size_t k = 0; k < 2; k++, pbIn += 16, pbOut += 32) {
     V16 v;
-    memcpy(&v, pbIn + 16 * k, sizeof v);
+    memcpy(&v, pbIn, sizeof v);
     V16 vHigh = v >> 4, vLow = v & 15;
-    V32 vOut = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9,
-                                       25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
-    memcpy(pbOut + 32 * k, &vOut, sizeof vOut);
+    if constexpr (sizeof(V) == 32) {
+      V32 vOut = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23, 8, 24, 9,
+                                         25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+      memcpy(pbOut, &vOut, sizeof vOut);
+    } else {
+      V16 vOut0 = __builtin_shufflevector(vHigh, vLow, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+      V16 vOut1 = __builtin_shufflevector(vHigh, vLow, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+      memcpy(pbOut, &vOut0, sizeof vOut0);
+      memcpy(pbOut + 16, &vOut1, sizeof vOut1);
+    }
   }
 }
 
-template <bool f4>
+template <bool f4, class V>
 RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   BMPINPUT* pin = ps->pin;
   if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
@@ -481,7 +493,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     ULONG n = pb[0];
     BYTE b = pb[1];
     if (__builtin_expect(n - 1 < CX_BLOCK && (ptrdiff_t)n <= pbLimit - pbOut, 1)) {  // a run of 1 to 64 pixels
-      StoreRunBlock(pbOut, aPattern[b]);
+      StoreRunBlock<V>(pbOut, aPattern[b]);
       pbOut += n;
       pb += 2;
       continue;
@@ -490,14 +502,14 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       // A long run: blocks up to where it ends, the last one starting with the low
       // nibble when that is an odd number of pixels in.
       if (n <= CX_BLOCK || (ptrdiff_t)n > pbLimit - pbOut) break;
-      for (ULONG i = 0; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock(pbOut + i, aPattern[b]);
-      StoreRunBlock(pbOut + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
+      for (ULONG i = 0; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock<V>(pbOut + i, aPattern[b]);
+      StoreRunBlock<V>(pbOut + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
       pbOut += n;
       pb += 2;
       continue;
     }
     if (b < 3 || (ptrdiff_t)b > pbLimit - pbOut) break;
-    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4>(pbOut + i, pb + 2 + (f4 ? i / 2 : i));
+    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4, V>(pbOut + i, pb + 2 + (f4 ? i / 2 : i));
     ULONG cbData = f4 ? (b + 1u) / 2 : b;
     pbOut += b;
     pb += 2 + cbData + (cbData & 1);
@@ -508,17 +520,17 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
 
 void DecodeRLEFastBase(RLESTATE* ps) {
   if (ps->ulComp == BCA_RLE4)
-    DecodeRLEFastAs<true>(ps);
+    DecodeRLEFastAs<true, V16>(ps);
   else
-    DecodeRLEFastAs<false>(ps);
+    DecodeRLEFastAs<false, V16>(ps);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
   if (ps->ulComp == BCA_RLE4)
-    DecodeRLEFastAs<true>(ps);
+    DecodeRLEFastAs<true, V32>(ps);
   else
-    DecodeRLEFastAs<false>(ps);
+    DecodeRLEFastAs<false, V32>(ps);
 }
 #endif
 
