@@ -489,10 +489,14 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   size_t cbAfter = (size_t)(ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow - pbOutEnd);
   if (cbAfter < CX_BLOCK && ps->cx < CX_BLOCK) return;
   const BYTE* pbLimit = cbAfter >= CX_BLOCK ? pbOutEnd : pbOutEnd - CX_BLOCK;
+  // Up to here any run of 1 to 64 pixels fits: one comparison of the position instead of
+  // the room left against the count.
+  const BYTE* pbAnyRun = pbLimit - CX_BLOCK;
   while (pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
-    if (__builtin_expect(n - 1 < CX_BLOCK && (ptrdiff_t)n <= pbLimit - pbOut, 1)) {  // a run of 1 to 64 pixels
+    // A run of 1 to 64 pixels.
+    if (__builtin_expect(n - 1 < CX_BLOCK && (pbOut <= pbAnyRun || (ptrdiff_t)n <= pbLimit - pbOut), 1)) {
       StoreRunBlock<V>(pbOut, aPattern[b]);
       pbOut += n;
       pb += 2;
