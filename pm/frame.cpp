@@ -198,12 +198,14 @@ bool onFrame(const Window& f, ULONG id) {
 }
 
 // The room the frame's controls take around the client: menu bar on top, horizontal scroll bar
-// at the bottom, vertical one at the right, each only while it is on the frame.
+// at the bottom, vertical one at the right, each only while it is on the frame. A frame scroll
+// bar takes one pixel less than SV_CXVSCROLL / SV_CYHSCROLL, as on the platform, where it lies
+// over the frame's border by one pixel: programs size their frames with that width.
 void frameDecoration(const Window& f, LONG* top, LONG* bottom, LONG* right) {
   *top = *bottom = *right = 0;
   if (f.menuBar && (onFrame(f, FID_MENU) || onFrame(f, FID_SYSMENU))) *top = f.menuBar->sizeHint().height();
-  if (onFrame(f, FID_HORZSCROLL)) *bottom = scrollBarExtent();
-  if (onFrame(f, FID_VERTSCROLL)) *right = scrollBarExtent();
+  if (onFrame(f, FID_HORZSCROLL)) *bottom = scrollBarExtent() - 1;
+  if (onFrame(f, FID_VERTSCROLL)) *right = scrollBarExtent() - 1;
 }
 
 void formatFrame(const WindowPtr& f) {

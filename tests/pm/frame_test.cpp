@@ -224,7 +224,8 @@ class ScrollFrames : public ::testing::Test {
 };
 
 TEST_F(ScrollFrames, BarsSitAtTheBottomAndRightAndDetachingGivesTheClientTheirRoom) {
-  LONG extent = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+  // A frame scroll bar takes one pixel less than the system value (it lies over the border).
+  LONG extent = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL) - 1;
   ASSERT_GT(extent, 0);
   SWP c = posOf(client), h = posOf(hbar), v = posOf(vbar);
   EXPECT_EQ(h.y, 0);

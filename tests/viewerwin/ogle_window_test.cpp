@@ -1,8 +1,8 @@
 // ogle_window_test.cpp: ogle as a person starts it, under the offscreen platform -- a file on
 // the command line, a missing one, a chain of three with Stop during the first, Stop and close
-// while the command line's file loads, Hide, full screen with a maximised frame, a true-colour
-// image's colour count, the window placement written at shutdown, and the palette display's
-// quantised image (the suite runs on both displays).
+// while the command line's file loads, Hide, Fit Image, full screen with a maximised frame, a
+// true-colour image's colour count, the window placement written at shutdown, and the palette
+// display's quantised image (the suite runs on both displays).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -172,6 +172,26 @@ TEST(OgleWindow, HideClosesTheProgressDialogAndTheLoadGoesOn) {
   ASSERT_TRUE(showing(run, "wide.jpg"));
   EXPECT_EQ(current()->bmi.hdr.cx, 2000u);
   EXPECT_EQ(hwndProgress.load(), NULLHANDLE);
+  run.stop();
+}
+
+// Fit Image (F4) on a frame smaller than its picture: the frame is sized so that the client is
+// the picture's size exactly, and with the picture fitting both scroll bars go.
+TEST(OgleWindow, FitImageSizesTheClientToThePictureWithoutScrollBars) {
+  Ogle run;
+  ASSERT_TRUE(run.start({oglewin::writeBmp24("fit.bmp", 500, 300)}));
+  ASSERT_TRUE(showing(run, "fit.bmp"));
+  WinSetWindowPos(hwndFrame, HWND_TOP, 20, 20, 260, 200, SWP_MOVE | SWP_SIZE);
+  PmProcessPending();
+  ASSERT_TRUE(fHBarShown && fVBarShown);
+  PmPressKey(hwndClient, 0, 0, VK_F4);
+  PmProcessPending();
+  SWP client;
+  WinQueryWindowPos(hwndClient, &client);
+  EXPECT_EQ(client.cx, 500);
+  EXPECT_EQ(client.cy, 300);
+  EXPECT_FALSE(fHBarShown);
+  EXPECT_FALSE(fVBarShown);
   run.stop();
 }
 
