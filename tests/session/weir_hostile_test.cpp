@@ -234,18 +234,18 @@ TEST_F(WeirHostile, ClientThatStopsReadingIsClosedAtTheDeadlineAndOthersAreServe
 
 TEST_F(WeirHostile, AnAddressHoldsItsShareAndAFullServerClosesTheOldestIdleConnection) {
   start({"--connections", "6", "--per-address", "3"});
+  // One right after another: weir may take several in the same millisecond, and the order they
+  // came in still decides which has waited longest.
   std::vector<int> a, b;
   for (int i = 0; i < 3; ++i) {
     a.push_back(open_from("127.0.0.2"));
     ASSERT_GE(a.back(), 0);
-    usleep(30000);
   }
   a.push_back(open_from("127.0.0.2"));  // over its share: the first of its own goes
   EXPECT_TRUE(closed_within(a[0], 3000));
   for (int i = 0; i < 3; ++i) {
     b.push_back(open_from("127.0.0.3"));
     ASSERT_GE(b.back(), 0);
-    usleep(30000);
   }
   EXPECT_TRUE(still_open(a[1]));          // 6 slots held, none needed closing
   EXPECT_TRUE(normal_search(weir.port));  // every slot taken: the oldest idle (a[1]) makes room

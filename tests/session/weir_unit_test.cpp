@@ -638,10 +638,21 @@ TEST_P(WeirSlots, GivesTheSlotOfTheOldestIdleConnectionWhenThereIsNoFreeOne) {
   EXPECT_EQ(k.slots[admission.victim].fd, k.victim_fd);
 }
 
-// A slot: fd, address, waiting since, answering, evicted.
-WeirSlot idle(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, false, false}; }
-WeirSlot busy(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, true, false}; }
-WeirSlot gone(int fd, uint32_t address, long long since) { return WeirSlot{fd, address, since, false, true}; }
+// A slot: fd, address, waiting since (its turn in the order of waiting the same), answering, evicted.
+WeirSlot idle(int fd, uint32_t address, long long since) {
+  return WeirSlot{fd, address, since, static_cast<uint64_t>(since), false, false};
+}
+WeirSlot busy(int fd, uint32_t address, long long since) {
+  return WeirSlot{fd, address, since, static_cast<uint64_t>(since), true, false};
+}
+WeirSlot gone(int fd, uint32_t address, long long since) {
+  return WeirSlot{fd, address, since, static_cast<uint64_t>(since), false, true};
+}
+// The slot with another turn in the order of waiting, its milliseconds kept.
+WeirSlot in_turn(WeirSlot slot, uint64_t order) {
+  slot.waiting_order = order;
+  return slot;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WeirSlots,
@@ -672,6 +683,22 @@ INSTANTIATE_TEST_SUITE_P(
                   4},
         AdmitCase{{busy(3, ADDRESS_B, 1), busy(4, ADDRESS_B, 2), idle(5, ADDRESS_A, 40), idle(6, ADDRESS_C, 30)},
                   ADDRESS_A,
+                  4,
+                  4,
+                  ADMIT_IN_PLACE_OF_OLDEST,
+                  6},
+        // Accepted within one millisecond (weir took them at once after a pause): the order they
+        // began waiting in decides, not their places in the table.
+        AdmitCase{{in_turn(idle(3, ADDRESS_A, 10), 3), in_turn(idle(4, ADDRESS_A, 10), 1),
+                   in_turn(idle(5, ADDRESS_A, 10), 2)},
+                  ADDRESS_A,
+                  8,
+                  3,
+                  ADMIT_IN_PLACE_OF_SAME_ADDRESS,
+                  4},
+        AdmitCase{{in_turn(idle(3, ADDRESS_A, 10), 4), in_turn(idle(4, ADDRESS_B, 10), 2),
+                   in_turn(idle(5, ADDRESS_A, 10), 3), in_turn(idle(6, ADDRESS_B, 10), 1)},
+                  ADDRESS_C,
                   4,
                   4,
                   ADMIT_IN_PLACE_OF_OLDEST,

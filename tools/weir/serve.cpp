@@ -45,6 +45,7 @@ int stop_pipe[2] = {-1, -1};  // the signal handlers' bytes: 's' to stop, 'h' to
 std::mutex conns_mutex;
 std::condition_variable conns_done;
 std::vector<WeirSlot> slots;
+uint64_t waits_begun = 0;  // how many times a connection has begun waiting: the next WeirSlot::waiting_order
 
 void on_signal(int signal_number) {
   char c = signal_number == SIGHUP ? 'h' : 's';
@@ -173,7 +174,10 @@ bool mark_answering(int fd, bool answering) {
   WeirSlot* s = slot_of(fd);
   if (s == nullptr || s->evicted) return false;
   s->answering = answering;
-  if (!answering) s->waiting_since = monotonic_ms();
+  if (!answering) {
+    s->waiting_since = monotonic_ms();
+    s->waiting_order = ++waits_begun;
+  }
   return true;
 }
 
@@ -343,7 +347,7 @@ bool take_slot(const WeirServer* server, int fd, uint32_t address, const std::st
     gone = *victim;
     shutdown(victim->fd, SHUT_RDWR);  // its thread wakes and ends the connection
   }
-  slots.push_back(WeirSlot{fd, address, now, false, false});
+  slots.push_back(WeirSlot{fd, address, now, ++waits_begun, false, false});
   snprintf(slots.back().peer, sizeof slots.back().peer, "%s", peer.c_str());
   lock.unlock();
   if (admission.what == ADMIT_IN_PLACE_OF_SAME_ADDRESS)

@@ -17,7 +17,7 @@ size_t oldest_idle_of(const std::vector<WeirSlot>& slots, uint32_t address) {
   for (size_t i = 0; i < slots.size(); ++i) {
     const WeirSlot& s = slots[i];
     if (s.evicted || s.answering || s.address != address) continue;
-    if (found == slots.size() || s.waiting_since < slots[found].waiting_since) found = i;
+    if (found == slots.size() || s.waiting_order < slots[found].waiting_order) found = i;
   }
   return found;
 }
@@ -35,7 +35,7 @@ size_t oldest_idle_of_the_busiest(const std::vector<WeirSlot>& slots) {
     const WeirSlot& s = slots[i];
     if (s.evicted || s.answering) continue;
     long h = held[s.address];
-    if (found == slots.size() || h > found_held || (h == found_held && s.waiting_since < slots[found].waiting_since)) {
+    if (found == slots.size() || h > found_held || (h == found_held && s.waiting_order < slots[found].waiting_order)) {
       found = i;
       found_held = h;
     }

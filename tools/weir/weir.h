@@ -196,9 +196,12 @@ struct WeirSlot {
   int fd;
   uint32_t address;         // the peer's IPv4 address
   long long waiting_since;  // monotonic ms: since it waits for its next request (or was accepted)
-  bool answering;           // a whole request has come and is being answered: not idle
-  bool evicted;             // closed to make room; it no longer holds a slot
-  char peer[64] = {};       // "address:port", for the log
+  // Its place among all the times a connection began waiting: the first to begin has the
+  // lowest. Milliseconds tie when weir accepts several connections at once; this does not.
+  uint64_t waiting_order;
+  bool answering;      // a whole request has come and is being answered: not idle
+  bool evicted;        // closed to make room; it no longer holds a slot
+  char peer[64] = {};  // "address:port", for the log
 };
 
 enum WeirAdmit {
