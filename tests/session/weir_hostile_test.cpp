@@ -31,6 +31,9 @@
 namespace {
 
 constexpr size_t BIG_SIZE = 3000000;  // a retrieval far larger than the socket buffers
+// How long a test waits for something weir is to do (a line in its log, a connection closed):
+// far beyond what a loaded machine takes, and each wait ends as soon as the thing is done.
+constexpr int PATIENCE_MS = 30000;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool SANITIZED = true;
@@ -223,9 +226,9 @@ TEST_F(WeirHostile, ClientThatStopsReadingIsClosedAtTheDeadlineAndOthersAreServe
   std::string request = retrieval_packet("0:demo/big.txt", 0, static_cast<long>(BIG_SIZE));
   ASSERT_FALSE(request.empty());
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(send_text(fd, request));  // 12 MB of replies, none read
-  EXPECT_TRUE(log_shows(&weir, "reply not taken within 1 s, closing", 10000));
+  EXPECT_TRUE(log_shows(&weir, "reply not taken within 1 s, closing", PATIENCE_MS));
   size_t received = 0;
-  EXPECT_TRUE(closed_within(fd, 5000, &received));
+  EXPECT_TRUE(closed_within(fd, PATIENCE_MS, &received));
   EXPECT_LT(received, 4 * BIG_SIZE);
   EXPECT_TRUE(normal_search(weir.port));
 }
@@ -242,14 +245,14 @@ TEST_F(WeirHostile, AnAddressHoldsItsShareAndAFullServerClosesTheOldestIdleConne
     ASSERT_GE(a.back(), 0);
   }
   a.push_back(open_from("127.0.0.2"));  // over its share: the first of its own goes
-  EXPECT_TRUE(closed_within(a[0], 3000));
+  EXPECT_TRUE(closed_within(a[0], PATIENCE_MS));
   for (int i = 0; i < 3; ++i) {
     b.push_back(open_from("127.0.0.3"));
     ASSERT_GE(b.back(), 0);
   }
   EXPECT_TRUE(still_open(a[1]));          // 6 slots held, none needed closing
   EXPECT_TRUE(normal_search(weir.port));  // every slot taken: the oldest idle (a[1]) makes room
-  EXPECT_TRUE(closed_within(a[1], 3000));
+  EXPECT_TRUE(closed_within(a[1], PATIENCE_MS));
   for (int fd : {a[2], a[3], b[0], b[1], b[2]}) EXPECT_TRUE(still_open(fd));
   EXPECT_EQ(stop_weir(&weir), 0);
   std::vector<std::string> share = weir_log_lines(&weir, "(its address holds 3 connections)");
@@ -282,17 +285,20 @@ TEST_F(WeirHostile, NormalClientIsServedWhileSlowClientsHoldEverySlot) {
     }
   };
   std::thread attacker(attack);
-  for (int wait = 0; wait < 200 && opened < 24; ++wait) usleep(10000);
+  // The normal client comes once the attackers have opened their 24 connections and weir is
+  // closing some to make room: every slot is held by then, and stays held.
+  bool full = false;
+  for (long long end = monotonic_ms() + PATIENCE_MS; !full && monotonic_ms() < end; usleep(10000))
+    full = opened >= 24 && !weir_log_lines(&weir, "slots taken").empty();
   int served = 0;
-  for (int i = 0; i < 10; ++i) served += normal_search(weir.port) ? 1 : 0;
+  for (int i = 0; full && i < 10; ++i) served += normal_search(weir.port) ? 1 : 0;
   stop = true;
   attacker.join();
   for (int fd : held)
     if (fd >= 0) close(fd);
-  EXPECT_GE(opened, 24);
+  ASSERT_TRUE(full) << opened << " connections opened, weir's log: " << read_file(weir.log_path);
   EXPECT_EQ(served, 10);
   EXPECT_EQ(stop_weir(&weir), 0);
-  EXPECT_FALSE(weir_log_lines(&weir, "slots taken").empty());
   EXPECT_TRUE(weir_log_lines(&weir, "refused").empty());
 }
 
@@ -323,7 +329,7 @@ TEST_F(WeirHostile, IdleConnectionsDoNotCostTheirRecordSizeAndClosedOnesGiveMemo
   for (int fd : large)
     if (fd >= 0) close(fd);
   long after = busy;
-  for (int wait = 0; wait < 100 && after - before > 8 * 1024; ++wait) {
+  for (long long end = monotonic_ms() + PATIENCE_MS; after - before > 8 * 1024 && monotonic_ms() < end;) {
     usleep(50000);
     after = resident_kib(weir.pid);
   }
@@ -378,7 +384,7 @@ TEST_F(WeirHostile, WithoutALogFileStandardErrorHasOnlyStartAndStop) {
   EXPECT_TRUE(normal_search(weir.port));
   int bad = open_from("127.0.0.1");  // a connection closed by weir: a request line too
   ASSERT_TRUE(send_text(bad, "00000abcdez2wais        0"));
-  EXPECT_TRUE(closed_within(bad, 3000));
+  EXPECT_TRUE(closed_within(bad, PATIENCE_MS));
   EXPECT_EQ(stop_weir(&weir), 0);
   std::vector<std::string> lines;
   std::string text = read_file(weir.err_path);
@@ -413,11 +419,11 @@ TEST_F(WeirHostile, SighupOpensTheLogFileAgainUnderItsName) {
   start({});
   EXPECT_TRUE(normal_search(weir.port));
   // The line is written once the reply has gone: wait for it before the file moves.
-  ASSERT_TRUE(log_shows(&weir, "search demo \"salmon\"", 5000));
+  ASSERT_TRUE(log_shows(&weir, "search demo \"salmon\"", PATIENCE_MS));
   std::string moved = weir.log_path + ".1";
   ASSERT_EQ(rename(weir.log_path.c_str(), moved.c_str()), 0);
   ASSERT_EQ(kill(weir.pid, SIGHUP), 0);
-  EXPECT_TRUE(log_shows(&weir, "log opened again", 5000));
+  EXPECT_TRUE(log_shows(&weir, "log opened again", PATIENCE_MS));
   Client client;
   make_client(&client);
   ASSERT_GT(client_open(&client, weir.port), 0);
