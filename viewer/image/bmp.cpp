@@ -492,9 +492,21 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   // Up to here any run of 1 to 64 pixels fits: one comparison of the position instead of
   // the room left against the count.
   const BYTE* pbAnyRun = pbLimit - CX_BLOCK;
+  const BYTE* pbAnyTwoRuns = pbLimit - 2 * CX_BLOCK;
   while (pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
+    // Two short runs in a row, the commonest case, with one check of the room for both (the
+    // second unit's two bytes are inside the CB_FAST_READ bytes read ahead).
+    ULONG n2 = pb[2];
+    if (__builtin_expect(n - 1 < CX_BLOCK && n2 - 1 < CX_BLOCK && pbOut <= pbAnyTwoRuns, 1)) {
+      StoreRunBlock<V>(pbOut, aPattern[b]);
+      pbOut += n;
+      StoreRunBlock<V>(pbOut, aPattern[pb[3]]);
+      pbOut += n2;
+      pb += 4;
+      continue;
+    }
     // A run of 1 to 64 pixels.
     if (__builtin_expect(n - 1 < CX_BLOCK && (pbOut <= pbAnyRun || (ptrdiff_t)n <= pbLimit - pbOut), 1)) {
       StoreRunBlock<V>(pbOut, aPattern[b]);
