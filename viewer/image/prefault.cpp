@@ -38,6 +38,15 @@ struct PREFAULT {
 
 namespace {
 
+size_t PageFloor(const PREFAULT* pjob, size_t off) { return off / pjob->cbPage * pjob->cbPage; }
+
+// Tells the thread to stop and waits for it.
+void JoinThread(PREFAULT* pjob) {
+  pjob->fStop.store(true, std::memory_order_relaxed);
+  pthread_join(pjob->thread, NULL);
+  pjob->fJoined = true;
+}
+
 void TouchSlice(PREFAULT* pjob, size_t offLow, size_t offHigh) {
   for (int i = 0; i < pjob->cBuffers; i++)
     for (size_t off = offLow; off < offHigh; off += pjob->cbPage) pjob->apb[i][off] = 0;
@@ -53,7 +62,7 @@ void* PrefaultSlices(void* pv) {
     if (offHigh + CB_GUARD > offClaimed) {
       // The decoder has caught up (this thread was held up): go on below it.
       if (offClaimed <= 2 * CB_GUARD) break;
-      offHigh = (offClaimed - 2 * CB_GUARD) / pjob->cbPage * pjob->cbPage;
+      offHigh = PageFloor(pjob, offClaimed - 2 * CB_GUARD);
       continue;
     }
     TouchSlice(pjob, offLow, offHigh);
@@ -78,7 +87,7 @@ PREFAULT* StartPrefault(PBYTE const* apb, int cBuffers, size_t cb) {
   // The decoder has claimed nothing yet. It begins at the end, so the thread begins two
   // guards below it, on a page boundary (the buffers start on one).
   pjob->offClaimed.store(cb);
-  pjob->offBusy.store((cb - 2 * CB_GUARD) / pjob->cbPage * pjob->cbPage);
+  pjob->offBusy.store(PageFloor(pjob, cb - 2 * CB_GUARD));
   pjob->fJoined = false;
   if (pthread_create(&pjob->thread, NULL, PrefaultSlices, pjob) != 0) {
     delete pjob;
@@ -90,18 +99,11 @@ PREFAULT* StartPrefault(PBYTE const* apb, int cBuffers, size_t cb) {
 void PrefaultClaim(PREFAULT* pjob, size_t offLow) {
   if (!pjob || pjob->fJoined) return;
   pjob->offClaimed.store(offLow);
-  if (pjob->offBusy.load() > offLow) {
-    pjob->fStop.store(true, std::memory_order_relaxed);
-    pthread_join(pjob->thread, NULL);
-    pjob->fJoined = true;
-  }
+  if (pjob->offBusy.load() > offLow) JoinThread(pjob);
 }
 
 void StopPrefault(PREFAULT* pjob) {
   if (!pjob) return;
-  if (!pjob->fJoined) {
-    pjob->fStop.store(true, std::memory_order_relaxed);
-    pthread_join(pjob->thread, NULL);
-  }
+  if (!pjob->fJoined) JoinThread(pjob);
   delete pjob;
 }
