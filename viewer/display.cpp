@@ -145,7 +145,7 @@ MRESULT EXPENTRY DisplayWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case UM_HSCROLL: Scroll(mp2, FALSE); return 0;
     case UM_VSCROLL: Scroll(mp2, TRUE); return 0;
-    case UM_SYNC: return 0;
+    case UM_FREERECORD: FreeImageRecord(static_cast<ImageRecord*>(PVOIDFROMMP(mp1))); return 0;
     default: return DisplayAdjustProc(hwnd, msg, mp1, mp2);
   }
 }
@@ -160,8 +160,13 @@ void DisplayThread(ULONG_PTR) {
   WinPostMsg(hwndClient, UM_DISPLAYREADY, MPFROMHWND(hwnd), 0);
   QMSG qmsg;
   while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
-  // Adjustment tables still queued are released.
-  while (WinPeekMsg(hab, &qmsg, NULLHANDLE, UM_APPLYADJUST, UM_APPLYADJUST, PM_REMOVE)) free(PVOIDFROMMP(qmsg.mp1));
+  // Adjustment tables and records still queued are released.
+  while (WinPeekMsg(hab, &qmsg, NULLHANDLE, UM_APPLYADJUST, UM_FREERECORD, PM_REMOVE)) {
+    if (qmsg.msg == UM_FREERECORD)
+      FreeImageRecord(static_cast<ImageRecord*>(PVOIDFROMMP(qmsg.mp1)));
+    else
+      free(PVOIDFROMMP(qmsg.mp1));
+  }
   WinDestroyWindow(hwnd);
   WinDestroyMsgQueue(hmq);
   WinTerminate(hab);

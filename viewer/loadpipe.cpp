@@ -309,11 +309,13 @@ void FreeCurrentImage() {
   if (pimg == nullptr) return;
   pimgCurrent = nullptr;
   ulCurrentJob = 0;  // a count still running is never applied
-  // The display thread finishes what it is drawing before the record goes.
-  WinSendMsg(hwndDisplay, UM_SYNC, 0, 0);
   DeleteImageBitmap();
   DeleteImagePalette();
-  FreeImageRecord(pimg);
+  // The display thread frees the record once it has finished what it is doing with it: waiting
+  // for it here would not do, since a thread waiting on a send of its own answers sends to it,
+  // so it could be in the middle of drawing or adjusting this record when it answered. Without
+  // the display thread (shutdown) the record goes at once.
+  if (!WinPostMsg(hwndDisplay, UM_FREERECORD, MPFROMP(pimg), 0)) FreeImageRecord(pimg);
 }
 
 void ImageLoaded(HWND hwnd, ImageRecord* pimg) {

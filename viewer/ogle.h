@@ -23,7 +23,8 @@ inline constexpr ULONG UM_ROTATECW = 0x100B;
 inline constexpr ULONG UM_MIRROR = 0x100C;
 inline constexpr ULONG UM_FLIP = 0x100D;
 inline constexpr ULONG UM_APPLYADJUST = 0x100E;  // mp1 the adjustment table (freed there), mp2 saturation
-inline constexpr ULONG UM_SYNC = 0x100F;         // nothing: a send waits for the display thread's current work
+inline constexpr ULONG UM_FREERECORD = 0x100F;   // mp1 a record no longer current, freed once the
+                                                 // display thread has finished what it was doing
 // To the main window.
 inline constexpr ULONG UM_DISPLAYREADY = 0x1014;  // mp1 the display window
 inline constexpr ULONG UM_LOADERREADY = 0x1015;   // mp1 the loader window (sent)
