@@ -734,11 +734,18 @@ TEST(Progress, TwentyFourBitsSmallerThanOneChunk) {
 }
 
 TEST(Progress, RowsReportedEverySixteenth) {
-  // 1 bit, 40 rows; RLE8 with 40 ends of line; RLE8 with a delta of 20 rows.
+  // 1 bit, 40 rows; RLE8 with 40 ends of line, on rows of one run and on rows of 30 short
+  // runs (enough data for the reader's fast loop, which takes ends of line itself); RLE8
+  // with a delta of 20 rows.
   Bytes oneBit = MakeBitmap(Info1x(8, 40, 1), ColorTable(2, 3), Bytes(160, 0x55));
-  Bytes rleLines;
-  for (int i = 0; i < 40; i++) Append(&rleLines, {1, 1, 0, 0});
+  Bytes rleLines, rleRuns;
+  for (int i = 0; i < 40; i++) {
+    Append(&rleLines, {1, 1, 0, 0});
+    for (int k = 0; k < 30; k++) Append(&rleRuns, {3, (uint8_t)k});
+    Append(&rleRuns, {0, 0});
+  }
   Append(&rleLines, {0, 1});
+  Append(&rleRuns, {0, 1});
   Bytes rleDelta = {0, 0, 0, 2, 0, 20, 0, 0, 0, 0, 0, 2, 0, 20, 0, 1};
   std::vector<PROGRESSCALL> every16 = {{16, 40, MSG_PROGRESS_DECODING}, {32, 40, MSG_PROGRESS_DECODING}};
   struct Case {
@@ -748,6 +755,7 @@ TEST(Progress, RowsReportedEverySixteenth) {
   } aCases[] = {
       {"one bit", oneBit, every16},
       {"rle8 ends of line", MakeBitmap(Info2x(40, 8, 40, 8, 1), ColorTable(256, 4), rleLines), every16},
+      {"rle8 rows of runs", MakeBitmap(Info2x(40, 90, 40, 8, 1), ColorTable(256, 4), rleRuns), every16},
       {"rle8 deltas",
        MakeBitmap(Info2x(40, 8, 40, 8, 1), ColorTable(256, 4), rleDelta),
        {{21, 40, MSG_PROGRESS_DECODING}, {40, 40, MSG_PROGRESS_DECODING}}},
@@ -763,8 +771,12 @@ TEST(Progress, RowsReportedEverySixteenth) {
 }
 
 TEST(Progress, CancelGives9000AndStops) {
-  Bytes rle;
-  for (int i = 0; i < 40; i++) Append(&rle, {1, (uint8_t)(i + 1), 0, 0});
+  Bytes rle, rleRuns;
+  for (int i = 0; i < 40; i++) {
+    Append(&rle, {1, (uint8_t)(i + 1), 0, 0});
+    for (int k = 0; k < 30; k++) Append(&rleRuns, {3, (uint8_t)(i + 1)});
+    Append(&rleRuns, {0, 0});
+  }
   std::string fax;
   for (int i = 0; i < 40; i++)
     fax +=
@@ -783,6 +795,7 @@ TEST(Progress, CancelGives9000AndStops) {
       {"eight bits", EightBit(1000, 100), 99},
       {"four bits", MakeBitmap(Info1x(8, 40, 4), ColorTable(16, 3), Bytes(160, 0x77)), 16},
       {"rle8", MakeBitmap(Info2x(40, 8, 40, 8, 1), ColorTable(256, 4), rle), 16},
+      {"rle8 rows of runs", MakeBitmap(Info2x(40, 90, 40, 8, 1), ColorTable(256, 4), rleRuns), 16},
       {"huffman", MakeBitmap(Info2x(40, 6, 40, 1, 3), {}, faxData), 16},
   };
   for (const Case& c : aCases) {

@@ -400,13 +400,14 @@ ULONG DecodeRLEUnit(RLESTATE* ps, bool* pfEnd) {
   return MoveRLE(ps, x, y);
 }
 
-// The fast loop of RLE8 and RLE4: runs and literals straight from the read buffer,
-// written in blocks of 64 pixels. A unit shorter than a block writes the whole block;
-// the bytes beyond its pixels lie ahead of the position (in the row, its padding or the
-// rows above), which DecodeRLE treats as not yet written. Blocks stay inside pbBits:
-// within 64 bytes of its end a unit is taken only when its blocks end before the end of
-// the row. The loop runs while the buffer holds CB_FAST_READ bytes from the cursor on;
-// escapes, runs and literals that pass the row's end and everything else go to
+// The fast loop of RLE8 and RLE4: runs, literals and ends of line straight from the read
+// buffer, written in blocks of 64 pixels. A unit shorter than its blocks writes them
+// whole; the bytes beyond its pixels lie ahead of the position (in the row, its padding
+// or the rows above), which DecodeRLE treats as not yet written. Blocks stay inside
+// pbBits: within 64 bytes of its end a unit is taken only when its blocks end before the
+// end of the row, and a long run only where its four blocks fit. The loop runs while the
+// buffer holds CB_FAST_READ bytes from the cursor on; deltas, the end of the bitmap,
+// runs and literals that pass the row's end and the ends of line named below go to
 // DecodeRLEUnit. The loop is built twice, for the base instruction set (16-byte stores)
 // and for AVX2 (32-byte stores).
 constexpr ULONG CX_BLOCK = 64;
@@ -483,21 +484,30 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
   const BYTE(*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
   const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_FAST_READ);
-  // The write position as a pointer, and how far a unit's pixels may reach: the row's
-  // end, or a block before it near the end of pbBits.
-  PBYTE pbOut = ps->pbRow + ps->x, pbOutEnd = ps->pbRow + ps->cx;
-  size_t cbAfter = (size_t)(ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow - pbOutEnd);
-  if (cbAfter < CX_BLOCK && ps->cx < CX_BLOCK) return;
-  const BYTE* pbLimit = cbAfter >= CX_BLOCK ? pbOutEnd : pbOutEnd - CX_BLOCK;
-  // Up to here any run of 1 to 64 pixels fits: one comparison of the position instead of
-  // the room left against the count.
-  const BYTE* pbAnyRun = pbLimit - CX_BLOCK;
-  const BYTE* pbAnyTwoRuns = pbLimit - 2 * CX_BLOCK;
-  while (pb <= pbStop) {
+  const PBYTE pbBitsEnd = ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow;
+  // A long run writes four blocks up to here.
+  const BYTE* pbAnyLong = pbBitsEnd - 4 * CX_BLOCK;
+  PBYTE pbRow = ps->pbRow, pbOut = pbRow + ps->x;
+  ULONG y = ps->y;
+  // How far a unit's pixels may reach in the row: its end, or a block before it near the
+  // end of pbBits; and up to where any run of 1 to 64 pixels, or two of them, fit (one
+  // comparison of the position instead of the room left against the count).
+  const BYTE *pbLimit, *pbAnyRun, *pbAnyTwoRuns;
+  auto fEnterRow = [&] {
+    PBYTE pbOutEnd = pbRow + ps->cx;
+    size_t cbAfter = (size_t)(pbBitsEnd - pbOutEnd);
+    if (cbAfter < CX_BLOCK && ps->cx < CX_BLOCK) return false;
+    pbLimit = cbAfter >= CX_BLOCK ? pbOutEnd : pbOutEnd - CX_BLOCK;
+    pbAnyRun = pbLimit - CX_BLOCK;
+    pbAnyTwoRuns = pbLimit - 2 * CX_BLOCK;
+    return true;
+  };
+  bool fRow = fEnterRow();
+  while (fRow && pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
-    // Two short runs in a row, the commonest case, with one check of the room for both (the
-    // second unit's two bytes are inside the CB_FAST_READ bytes read ahead).
+    // Two short runs in a row, the commonest case, with one check of the room for both
+    // (the second unit's two bytes are inside the CB_FAST_READ bytes read ahead).
     ULONG n2 = pb[2];
     if (__builtin_expect(n - 1 < CX_BLOCK && n2 - 1 < CX_BLOCK && pbOut <= pbAnyTwoRuns, 1)) {
       StoreRunBlock<V>(pbOut, aPattern[b]);
@@ -514,23 +524,43 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       pb += 2;
       continue;
     }
+    if (n == 0 && b >= 3 && (ptrdiff_t)b <= pbLimit - pbOut) {
+      for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4, V>(pbOut + i, pb + 2 + (f4 ? i / 2 : i));
+      ULONG cbData = f4 ? (b + 1u) / 2 : b;
+      pbOut += b;
+      pb += 2 + cbData + (cbData & 1);
+      continue;
+    }
     if (n != 0) {
-      // A long run: blocks up to where it ends, the last one starting with the low
-      // nibble when that is an odd number of pixels in.
-      if (n <= CX_BLOCK || (ptrdiff_t)n > pbLimit - pbOut) break;
-      for (ULONG i = 0; i + CX_BLOCK < n; i += CX_BLOCK) StoreRunBlock<V>(pbOut + i, aPattern[b]);
-      StoreRunBlock<V>(pbOut + n - CX_BLOCK, aPattern[f4 && (n & 1) ? (BYTE)(b << 4 | b >> 4) : b]);
+      // A long run: four blocks whatever its length (up to 255 pixels), so that how
+      // long it is is not branched on. Every block starts an even number of pixels in,
+      // with the high nibble for RLE4.
+      if (n <= CX_BLOCK || (ptrdiff_t)n > pbLimit - pbOut || pbOut > pbAnyLong) break;
+      for (ULONG i = 0; i < 4 * CX_BLOCK; i += CX_BLOCK) StoreRunBlock<V>(pbOut + i, aPattern[b]);
       pbOut += n;
       pb += 2;
       continue;
     }
-    if (b < 3 || (ptrdiff_t)b > pbLimit - pbOut) break;
-    for (ULONG i = 0; i < b; i += CX_BLOCK) CopyLiteralBlock<f4, V>(pbOut + i, pb + 2 + (f4 ? i / 2 : i));
-    ULONG cbData = f4 ? (b + 1u) / 2 : b;
-    pbOut += b;
-    pb += 2 + cbData + (cbData & 1);
+    if (b == 0) {
+      // An end of line: the rest of the row and its padding (at most a block) are
+      // cleared and the position moves to the start of the next row. The last row, a
+      // row that progress is reported for and anything longer to clear are left to
+      // DecodeRLEUnit.
+      PBYTE pbNext = pbRow + ps->cbRow;
+      if (y + 1 >= ps->cy || (y + 1) % 16 == 0 || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd)
+        break;
+      StoreRunBlock<V>(pbOut, aPattern[0]);
+      pbRow = pbOut = pbNext;
+      y++;
+      pb += 2;
+      fRow = fEnterRow();
+      continue;
+    }
+    break;
   }
-  ps->x = (ULONG)(pbOut - ps->pbRow);
+  ps->pbRow = pbRow;
+  ps->y = y;
+  ps->x = (ULONG)(pbOut - pbRow);
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
