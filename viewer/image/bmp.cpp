@@ -487,14 +487,13 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   const PBYTE pbBitsEnd = ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow;
   // A long run writes four blocks up to here.
   const BYTE* pbAnyLong = pbBitsEnd - 4 * CX_BLOCK;
-  PBYTE pbRow = ps->pbRow, pbOut = pbRow + ps->x;
-  ULONG y = ps->y;
+  PBYTE pbOut = ps->pbRow + ps->x;
   // How far a unit's pixels may reach in the row: its end, or a block before it near the
   // end of pbBits; and up to where any run of 1 to 64 pixels, or two of them, fit (one
   // comparison of the position instead of the room left against the count).
   const BYTE *pbLimit, *pbAnyRun, *pbAnyTwoRuns;
   auto fEnterRow = [&] {
-    PBYTE pbOutEnd = pbRow + ps->cx;
+    PBYTE pbOutEnd = ps->pbRow + ps->cx;
     size_t cbAfter = (size_t)(pbBitsEnd - pbOutEnd);
     if (cbAfter < CX_BLOCK && ps->cx < CX_BLOCK) return false;
     pbLimit = cbAfter >= CX_BLOCK ? pbOutEnd : pbOutEnd - CX_BLOCK;
@@ -546,21 +545,19 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       // cleared and the position moves to the start of the next row. The last row, a
       // row that progress is reported for and anything longer to clear are left to
       // DecodeRLEUnit.
-      PBYTE pbNext = pbRow + ps->cbRow;
-      if (y + 1 >= ps->cy || (y + 1) % 16 == 0 || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd)
-        break;
+      PBYTE pbNext = ps->pbRow + ps->cbRow;
+      ULONG y = ps->y + 1;
+      if (y >= ps->cy || y % 16 == 0 || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd) break;
       StoreRunBlock<V>(pbOut, aPattern[0]);
-      pbRow = pbOut = pbNext;
-      y++;
+      ps->pbRow = pbOut = pbNext;
+      ps->y = y;
       pb += 2;
       fRow = fEnterRow();
       continue;
     }
     break;
   }
-  ps->pbRow = pbRow;
-  ps->y = y;
-  ps->x = (ULONG)(pbOut - pbRow);
+  ps->x = (ULONG)(pbOut - ps->pbRow);
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
