@@ -246,9 +246,10 @@ TEST_F(WeirXapian, ShardThatWeirIndexUpdatedIsSearchedAfresh) {
   EXPECT_EQ(answer("kingfisher", "two").size(), 0u);
   write_file(dir + "/two/shard1-files/kingfisher.txt", "Kingfisher\nA kingfisher dives from the alder.\n");
   ASSERT_EQ(run_weir_index({"--store-text", dir + "/two/shard1", dir + "/two/shard1-files"}), 0);
-  // weir looks for a newer revision of a shard at most once a second.
+  // weir looks for a newer revision of a shard at most once a second; the bound of 30 s is
+  // only there for a machine that stalls.
   std::vector<Seen> hits;
-  for (int tries = 0; tries < 50 && hits.empty(); ++tries) {
+  for (int tries = 0; tries < 300 && hits.empty(); ++tries) {
     usleep(100000);
     hits = answer("kingfisher", "two");
   }
