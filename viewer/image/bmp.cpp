@@ -230,9 +230,15 @@ ULONG ReadDirect(ImageRecord* pimg, size_t cbTotal) {
   return 0;
 }
 
-// Reports a grown row count every 16th row; true when the callback asks to stop.
+// Whether the row count growing from cRowsBefore to cRows is reported: every 16th row, when
+// there is a progress callback.
+inline bool RowReportDue(const ImageRecord* pimg, ULONG cRowsBefore, ULONG cRows) {
+  return pimg->pfnProgress && cRowsBefore / 16 != cRows / 16;
+}
+
+// Reports a grown row count when it is due; true when the callback asks to stop.
 inline bool ReportRows(ImageRecord* pimg, ULONG cRowsBefore, ULONG cRows) {
-  if (!pimg->pfnProgress || cRowsBefore / 16 == cRows / 16) return false;
+  if (!RowReportDue(pimg, cRowsBefore, cRows)) return false;
   return pimg->pfnProgress(cRows, pimg->bmi.hdr.cy, MSG_PROGRESS_DECODING) != 0;
 }
 
@@ -547,7 +553,9 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       // DecodeRLEUnit.
       PBYTE pbNext = ps->pbRow + ps->cbRow;
       ULONG y = ps->y + 1;
-      if (y >= ps->cy || y % 16 == 0 || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd) break;
+      if (y >= ps->cy || RowReportDue(ps->pimg, ps->y, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK ||
+          pbOut + CX_BLOCK > pbBitsEnd)
+        break;
       StoreRunBlock<V>(pbOut, aPattern[0]);
       ps->pbRow = pbOut = pbNext;
       ps->y = y;
