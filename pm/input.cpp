@@ -272,15 +272,24 @@ void installInputFilter() {
   QCoreApplication::instance()->installEventFilter(gFilter);
 }
 
+// The system keys, answered by every frame made with a system menu after its own table:
+// Alt+F4 closes it, the key its system menu shows beside Close. Under a window manager that
+// takes Alt+F4 itself the frame never sees the key; without one, this is what closes it.
+const ACCELDEF kSystemKeys[] = {{AF_VIRTUALKEY | AF_ALT | AF_SYSCOMMAND, VK_F4, SC_CLOSE}};
+
 bool translateAccel(const Window& frame, const CHRMSG& c) {
-  if (frame.accel == nullptr || (c.fs & KC_KEYUP)) return false;
-  for (ULONG i = 0; i < frame.accel->cAccels; i++) {
-    const ACCELDEF& a = frame.accel->pAccels[i];
-    if (!accelMatches(a, c)) continue;
+  if (c.fs & KC_KEYUP) return false;
+  auto post = [&](const ACCELDEF& a) {
     ULONG msg = (a.fs & AF_SYSCOMMAND) ? WM_SYSCOMMAND : WM_COMMAND;
     WinPostMsg(frame.hwnd, msg, MPFROMSHORT(a.cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
     return true;
-  }
+  };
+  if (frame.accel != nullptr)
+    for (ULONG i = 0; i < frame.accel->cAccels; i++)
+      if (accelMatches(frame.accel->pAccels[i], c)) return post(frame.accel->pAccels[i]);
+  if (frameControl(frame, FID_SYSMENU))
+    for (const ACCELDEF& a : kSystemKeys)
+      if (accelMatches(a, c)) return post(a);
   return false;
 }
 

@@ -1,6 +1,6 @@
 // frame_test.cpp: frame windows from resources -- client creation, title bar, menu bar and
 // its MM_ messages, the system menu with an added item that sends its command, accelerators
-// turned into WM_COMMAND, closing the frame, and the string and message tables.
+// turned into WM_COMMAND, Alt+F4 and closing the frame, and the string and message tables.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -171,6 +171,28 @@ TEST_F(Frames, AnItemAddedToTheSystemMenuSendsItsCommand) {
   EXPECT_EQ(seenOf(WM_CLOSE).size(), 1u);
   QMSG q;
   EXPECT_FALSE(WinGetMsg(0, &q, 0, 0, 0));
+}
+
+TEST_F(Frames, AltF4ClosesAFrameMadeWithASystemMenuAndNoOther) {
+  // The key the system menu shows beside Close, with no window manager to take it.
+  PmPressKey(client, KC_ALT, 0, VK_F4);
+  PmProcessPending();
+  EXPECT_EQ(seenOf(WM_CLOSE).size(), 1u);  // the frame's SC_CLOSE, as its Close item gives
+  QMSG q;
+  EXPECT_TRUE(WinPeekMsg(0, &q, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+  // F4 alone is not the system key, and a frame without a system menu has none.
+  ULONG fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND client2 = 0;
+  HWND frame2 = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "pmtest.record", "Bare", 0, NULLHANDLE, 0, &client2);
+  ASSERT_NE(frame2, NULLHANDLE);
+  PmProcessPending();
+  seen.clear();
+  PmPressKey(client, 0, 0, VK_F4);
+  PmPressKey(client2, KC_ALT, 0, VK_F4);
+  PmProcessPending();
+  EXPECT_TRUE(seenOf(WM_CLOSE).empty());
+  WinDestroyWindow(frame2);
 }
 
 TEST_F(Frames, StringAndMessageTables) {
