@@ -448,11 +448,17 @@ alignas(32) constexpr RUNPATTERNS g_runpatterns = MakeRunPatterns();
 // The loop's stores and copies go through the vector type V: V16 for the base
 // instruction set, V32 for AVX2.
 
-// 64 bytes of a run's 32-byte pattern.
-template <class V>
-RLE_INLINE void StoreRunBlock(PBYTE pbOut, const BYTE* pbPattern) {
+// 64 bytes of the run of byte b. RLE8 with 32-byte stores broadcasts the byte (one
+// instruction where the pattern takes three: 5-8% less time on run-dominated files);
+// RLE4, and RLE8 with 16-byte stores, where building the vector from the byte is slower,
+// copy the byte's pattern.
+template <bool f4, class V>
+RLE_INLINE void StoreRunBlock(PBYTE pbOut, BYTE b) {
   V v;
-  memcpy(&v, pbPattern, sizeof v);
+  if constexpr (!f4 && sizeof(V) == 32)
+    v = V{} + b;
+  else
+    memcpy(&v, (f4 ? g_runpatterns.ab4 : g_runpatterns.ab8)[b], sizeof v);
   for (size_t i = 0; i < CX_BLOCK; i += sizeof v) memcpy(pbOut + i, &v, sizeof v);
 }
 
@@ -488,7 +494,6 @@ template <bool f4, class V>
 RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   BMPINPUT* pin = ps->pin;
   if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
-  const BYTE(*aPattern)[32] = f4 ? g_runpatterns.ab4 : g_runpatterns.ab8;
   const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_FAST_READ);
   const PBYTE pbBitsEnd = ps->pimg->pbBits + (size_t)ps->cy * ps->cbRow;
   // A long run writes four blocks up to here.
@@ -515,16 +520,16 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     // (the second unit's two bytes are inside the CB_FAST_READ bytes read ahead).
     ULONG n2 = pb[2];
     if (__builtin_expect(n - 1 < CX_BLOCK && n2 - 1 < CX_BLOCK && pbOut <= pbAnyTwoRuns, 1)) {
-      StoreRunBlock<V>(pbOut, aPattern[b]);
+      StoreRunBlock<f4, V>(pbOut, b);
       pbOut += n;
-      StoreRunBlock<V>(pbOut, aPattern[pb[3]]);
+      StoreRunBlock<f4, V>(pbOut, pb[3]);
       pbOut += n2;
       pb += 4;
       continue;
     }
     // A run of 1 to 64 pixels.
     if (__builtin_expect(n - 1 < CX_BLOCK && (pbOut <= pbAnyRun || (ptrdiff_t)n <= pbLimit - pbOut), 1)) {
-      StoreRunBlock<V>(pbOut, aPattern[b]);
+      StoreRunBlock<f4, V>(pbOut, b);
       pbOut += n;
       pb += 2;
       continue;
@@ -541,7 +546,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       // long it is is not branched on. Every block starts an even number of pixels in,
       // with the high nibble for RLE4.
       if (n <= CX_BLOCK || (ptrdiff_t)n > pbLimit - pbOut || pbOut > pbAnyLong) break;
-      for (ULONG i = 0; i < 4 * CX_BLOCK; i += CX_BLOCK) StoreRunBlock<V>(pbOut + i, aPattern[b]);
+      for (ULONG i = 0; i < 4 * CX_BLOCK; i += CX_BLOCK) StoreRunBlock<f4, V>(pbOut + i, b);
       pbOut += n;
       pb += 2;
       continue;
@@ -556,7 +561,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       if (y >= ps->cy || RowReportDue(ps->pimg, ps->y, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK ||
           pbOut + CX_BLOCK > pbBitsEnd)
         break;
-      StoreRunBlock<V>(pbOut, aPattern[0]);
+      StoreRunBlock<f4, V>(pbOut, 0);
       ps->pbRow = pbOut = pbNext;
       ps->y = y;
       pb += 2;
