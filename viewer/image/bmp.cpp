@@ -426,8 +426,9 @@ typedef BYTE V32 __attribute__((vector_size(32)));
 
 #define RLE_INLINE inline __attribute__((always_inline))
 
-// The 32-byte patterns of runs, by the byte of the run: RLE8 the byte repeated, RLE4 its
-// high and low nibble alternately.
+// The 32-byte patterns of runs, by the byte of the run: RLE4 its high and low nibble
+// alternately; RLE8 the byte repeated, read only where the stores are 16 bytes (with 32-byte
+// stores RLE8 broadcasts the byte, StoreRunBlock).
 struct RUNPATTERNS {
   BYTE ab8[256][32];
   BYTE ab4[256][32];
