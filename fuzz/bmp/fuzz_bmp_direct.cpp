@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pbData, size_t cbData) {
   // Small read buffers for odd-sized inputs, so that refills happen inside codes and runs.
   pimg->cbReadBuffer = cbData & 1 ? 7 : 32768;
   pimg->pfnProgress = cbData & 2 ? CheckProgress : NULL;
-  ReadBMP(pimg);
+  // Inputs whose size has bit 2 set go through RLE8's chunk loop alone, the others through
+  // ReadBMP's own choice (mostly the block loop on small pictures).
+  ReadBMPWithLoop(pimg, cbData & 4 ? RLE_LOOP_CHUNKS : RLE_LOOPS_CHOSEN);
   if (pimg->pbBits) {
     if (pimg->bmi.hdr.cBitCount != 8 && pimg->bmi.hdr.cBitCount != 24) abort();
     uint64_t cb = ImageBufferBytes(pimg->bmi.hdr.cx, pimg->bmi.hdr.cy, pimg->bmi.hdr.cBitCount);

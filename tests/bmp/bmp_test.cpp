@@ -435,9 +435,23 @@ Bytes RandomRLE(std::mt19937& rng, ULONG cy, ULONG cBits) {
   return d;
 }
 
+// Each fast loop of run-length decoding alone, where the processor has it, and ReadBMP with
+// its own choice.
+struct RLEDECODER {
+  const char* pszName;
+  RLELOOP loop;
+  PFNDECODER pfn;
+};
+const RLEDECODER aRleDecoders[] = {
+    {"ReadBMP", RLE_LOOPS_CHOSEN, ReadBMP},
+    {"base loop", RLE_LOOP_BASE, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BASE); }},
+    {"block loop", RLE_LOOP_BLOCKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BLOCKS); }},
+    {"chunk loop", RLE_LOOP_CHUNKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_CHUNKS); }},
+};
+
 // Random data on widths from 1 to 300, whole and cut at random points, read through
-// buffers of 7, 64, 100 and 32768 bytes, by ReadBMP and by its base-instruction form:
-// the pixels (the whole buffer) and message id are the reference's.
+// buffers of 7, 64, 100 and 32768 bytes, by each loop: the pixels (the whole buffer) and
+// message id are the reference's.
 TEST(RunLength, RandomDataEqualsThePixelByPixelReference) {
   std::mt19937 rng(20240611);
   const ULONG acBits[3] = {8, 4, 24};
@@ -450,15 +464,54 @@ TEST(RunLength, RandomDataEqualsThePixelByPixelReference) {
     RLEREF want = ReferenceRLE(data, cx, cy, cBits);
     Bytes table = cBits == 24 ? Bytes() : ColorTable(1u << cBits, 4);
     Bytes file = MakeBitmap(Info2x(40, cx, cy, cBits, cBits == 4 ? 2 : cBits == 8 ? 1 : 4), table, data);
-    for (PFNDECODER pfn : {ReadBMP, ReadBMPBaseInstructions})
+    for (const RLEDECODER& d : aRleDecoders) {
+      if (!RLELoopAvailable(d.loop)) continue;
       for (ULONG cbBuffer : {7u, 64u, 100u, 32768u}) {
-        ImagePtr p = DecodeBytes(pfn, file, nullptr, cbBuffer);
+        ImagePtr p = DecodeBytes(d.pfn, file, nullptr, cbBuffer);
         ASSERT_TRUE(p && p->pbBits) << iCase;
         ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
         ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
             << "case " << iCase << " (" << cBits << " bits, " << cx << " x " << cy << "), buffer " << cbBuffer
-            << (pfn == ReadBMP ? "" : ", base instructions");
+            << ", " << d.pszName;
       }
+    }
+  }
+}
+
+// RLE8 whose rows change between long runs and short ones band by band, so that ReadBMP's
+// choice of loop changes within the file (every 256 rows, after 16 rows of the block loop),
+// on a row of whole cache lines and on rows off them: the reference's pixels.
+TEST(RunLength, LoopChangingWithinTheFileEqualsTheReference) {
+  std::mt19937 rng(7);
+  for (ULONG cx : {256u, 333u}) {
+    const ULONG cy = 1100;
+    Bytes data;
+    for (ULONG y = 0; y < cy; y++) {
+      // Bands of 200 rows: long runs among short ones, then short runs and literals.
+      bool fLong = y / 200 % 2 == 0;
+      for (ULONG x = 0; x < cx;) {
+        ULONG n = fLong && rng() % 4 == 0 ? 65 + rng() % 191 : 1 + rng() % 12;
+        n = std::min(n, cx - x);
+        if (!fLong && n >= 3 && rng() % 5 == 0) {
+          data.insert(data.end(), {0, (BYTE)n});
+          for (ULONG i = 0; i < n + (n & 1); i++) data.push_back((BYTE)rng());
+        } else {
+          data.insert(data.end(), {(BYTE)n, (BYTE)rng()});
+        }
+        x += n;
+      }
+      data.insert(data.end(), {0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    RLEREF want = ReferenceRLE(data, cx, cy, 8);
+    Bytes file = MakeBitmap(Info2x(40, cx, cy, 8, 1), ColorTable(256, 4), data);
+    for (const RLEDECODER& d : aRleDecoders) {
+      if (!RLELoopAvailable(d.loop)) continue;
+      ImagePtr p = DecodeBytes(d.pfn, file, nullptr, 32768);
+      ASSERT_TRUE(p && p->pbBits);
+      EXPECT_EQ(p->ulError, want.ulError) << d.pszName;
+      EXPECT_TRUE(Bytes(p->pbBits, p->pbBits + want.ab.size()) == want.ab) << cx << " columns, " << d.pszName;
+    }
   }
 }
 

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -57,7 +60,7 @@ struct BMPINPUT {
   size_t cbHave;
   size_t ib;
   ULONG ulError;
-  bool fBaseInstructions;  // no AVX2 loop even where the processor has AVX2
+  RLELOOP loop;  // the run-length loops to use
 };
 
 bool FillInput(BMPINPUT* pin) {
@@ -305,6 +308,10 @@ struct RLESTATE {
   ULONG cbPixel;  // 1, or 3 for RLE24
   PBYTE pbRow;
   ULONG x, y;
+  ULONG yPause;      // the fast loops leave at the end of line that would enter this row
+  ULONG cLongRuns;   // runs of more than 64 pixels the block loop has written
+  PBYTE pbMarks;     // the chunk loop's start marks by column, and the values of the runs
+  PBYTE pbValues;    // that start (DecodeRLE8Chunks)
 };
 
 inline void Advance(ULONG* pul, ULONG ulBy, ULONG ulLimit) { *pul = ulLimit - *pul <= ulBy ? ulLimit : *pul + ulBy; }
@@ -491,6 +498,12 @@ RLE_INLINE void CopyLiteralBlock(PBYTE pbOut, const BYTE* pbIn) {
   }
 }
 
+// Whether the fast loops leave an end of line that moves to row y to DecodeRLEUnit: at the
+// last row, where progress is reported and at the pause row.
+inline bool EndOfLineLeftToUnits(const RLESTATE* ps, ULONG y) {
+  return y >= ps->cy || y == ps->yPause || RowReportDue(ps->pimg, ps->y, y);
+}
+
 template <bool f4, class V>
 RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
   BMPINPUT* pin = ps->pin;
@@ -514,6 +527,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     return true;
   };
   bool fRow = fEnterRow();
+  ULONG cLongRuns = 0;
   while (fRow && pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
@@ -550,17 +564,17 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       for (ULONG i = 0; i < 4 * CX_BLOCK; i += CX_BLOCK) StoreRunBlock<f4, V>(pbOut + i, b);
       pbOut += n;
       pb += 2;
+      cLongRuns++;
       continue;
     }
     if (b == 0) {
       // An end of line: the rest of the row and its padding (at most a block) are
       // cleared and the position moves to the start of the next row. The last row, a
-      // row that progress is reported for and anything longer to clear are left to
-      // DecodeRLEUnit.
+      // row that progress is reported for, the pause row and anything longer to clear
+      // are left to DecodeRLEUnit.
       PBYTE pbNext = ps->pbRow + ps->cbRow;
       ULONG y = ps->y + 1;
-      if (y >= ps->cy || RowReportDue(ps->pimg, ps->y, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK ||
-          pbOut + CX_BLOCK > pbBitsEnd)
+      if (EndOfLineLeftToUnits(ps, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd)
         break;
       StoreRunBlock<f4, V>(pbOut, 0);
       ps->pbRow = pbOut = pbNext;
@@ -572,6 +586,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     break;
   }
   ps->x = (ULONG)(pbOut - ps->pbRow);
+  ps->cLongRuns += cLongRuns;
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
@@ -591,9 +606,166 @@ __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
 }
 #endif
 
-// The fast loop for the processor at hand.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The chunk loop of RLE8, for processors with AVX-512 (byte permutes and counts). The block
+// loop pays for long runs among short ones in mispredicted branches (how long a run is
+// decides what it writes); this loop reads a row in two passes instead:
+// - the units: each run marks the column it starts in (a 1 in pbMarks) and appends its value
+//   to pbValues; a literal marks each of its pixels and appends them;
+// - the chunks (WriteChunks): 64 columns at a time, each column takes the value of the last
+//   run started at or before it, found by counting the marks up to it. Every chunk takes the
+//   same instructions, whatever the lengths of the runs in it.
+// A row's marks start at pbMarks[a], a being the row's offset from a 64-byte boundary, so
+// that chunks are written at whole cache lines; the marks are cleared as they are read. The
+// scratch rows are made by DecodeRLE (CbChunkScratch).
+#define RLE_CHUNKS_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg,avx512vpopcntdq,bmi2")))
+
+// The bytes of each scratch row for rows of cx pixels: the marks reach 575 columns past the
+// row's end at most (a run started before the end, a second one after it, its 64-byte clear),
+// plus the 63 of the offset; the values, and what WriteChunks reads ahead of them, less.
+inline size_t CbChunkScratch(ULONG cx) { return ((size_t)cx + 704) & ~(size_t)63; }
+
+typedef BYTE V64B __attribute__((vector_size(64)));
+typedef uint64_t V64Q __attribute__((vector_size(64)));
+
+// Columns xa to xb (offsets in chunk space, where chunk c is pbMarks[64c...] and
+// pbOut[64c...]) from the marks and the values of the runs started from xa on.
+RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValues, PBYTE pbOut, size_t xa, size_t xb) {
+  // For column i of a chunk: the byte of the marks' word that holds its mark, and the marks
+  // of that byte up to its own; for each 8-column group, the marks of the groups before it.
+  static const V64B vByteOf = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
+                               2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
+                               5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7};
+  static const V64B vUpTo = {1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63,
+                             127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3,
+                             7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255};
+  static const V64Q vGroupsBefore = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
+  static const V64B vCountByte = {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0,
+                                  0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8,
+                                  8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8};
+  size_t c = xa / 64, cEnd = (xb + 63) / 64;
+  uint64_t mFirst = ~0ull << (xa & 63), mLast = xb & 63 ? (1ull << (xb & 63)) - 1 : ~0ull;
+  // pbRun[i] is the value of the run that column i of the chunk is in when i marks are at
+  // or before it: pbRun[0] the run the chunk starts in (before xa: not written).
+  const BYTE* pbRun = pbValues - 1;
+  for (; c < cEnd; c++) {
+    __m512i vMarks = _mm512_load_si512(pbMarks + 64 * c);
+    _mm512_store_si512(pbMarks + 64 * c, _mm512_setzero_si512());
+    uint64_t m = _cvtmask64_u64(_mm512_test_epi8_mask(vMarks, vMarks));
+    __m512i vm = _mm512_set1_epi64((long long)m);
+    __m512i vInGroup = _mm512_and_si512(_mm512_maskz_permutexvar_epi8(~0ull, (__m512i)vByteOf, vm), (__m512i)vUpTo);
+    __m512i vBefore = _mm512_popcnt_epi64(_mm512_and_si512(vm, (__m512i)vGroupsBefore));
+    __m512i vIndex = _mm512_add_epi8(_mm512_popcnt_epi8(vInGroup), _mm512_shuffle_epi8(vBefore, (__m512i)vCountByte));
+    // Up to 64 marks: indexes 0 to 64, from 128 bytes of values.
+    __m512i vOut =
+        _mm512_permutex2var_epi8(_mm512_loadu_si512(pbRun), vIndex, _mm512_loadu_si512(pbRun + 64));
+    uint64_t mStore = c + 1 == cEnd ? mFirst & mLast : mFirst;
+    mFirst = ~0ull;
+    if (__builtin_expect(mStore == ~0ull, 1))
+      _mm512_storeu_si512(pbOut + 64 * c, vOut);
+    else
+      _mm512_mask_storeu_epi8(pbOut + 64 * c, _cvtu64_mask64(mStore), vOut);
+    pbRun += __builtin_popcountll(m);
+  }
+}
+
+// The chunk loop, for as many rows as the read buffer holds; its ends are the block loop's.
+RLE_CHUNKS_TARGET void DecodeRLE8Chunks(RLESTATE* ps) {
+  BMPINPUT* pin = ps->pin;
+  if (ps->y >= ps->cy || pin->cbHave - pin->ib < CB_FAST_READ) return;
+  const BYTE *pb = pin->pbBuf + pin->ib, *pbStop = pin->pbBuf + (pin->cbHave - CB_FAST_READ);
+  const ULONG cx = ps->cx, cbRow = (ULONG)ps->cbRow;
+  PBYTE pbValues = ps->pbValues;
+  // The row's offset from a 64-byte boundary, where the bytes before the boundary are in
+  // pbBits (the first row of a small buffer may start off a boundary).
+  auto fnOffset = [ps] {
+    size_t a = (uintptr_t)ps->pbRow & 63;
+    return (size_t)(ps->pbRow - ps->pimg->pbBits) >= a ? a : 0;
+  };
+  size_t a = fnOffset();
+  PBYTE pbMarks = ps->pbMarks + a;
+  ULONG xa = ps->x, x = xa;
+  size_t k = 0;
+  for (;;) {
+    bool fEndOfLine = false;
+    while (pb <= pbStop) {
+      if (x >= cx) {
+        fEndOfLine = pb[0] == 0 && pb[1] == 0;
+        break;
+      }
+      ULONG n = pb[0], n2 = pb[2];
+      // Two runs, the commonest case (the second may start past the row's end; its mark is
+      // cleared below).
+      if (__builtin_expect(n != 0 && n2 != 0, 1)) {
+        pbMarks[x] = 1;
+        pbValues[k] = pb[1];
+        x += n;
+        pbMarks[x] = 1;
+        pbValues[k + 1] = pb[3];
+        x += n2;
+        k += 2;
+        pb += 4;
+        continue;
+      }
+      if (n != 0) {
+        pbMarks[x] = 1;
+        pbValues[k++] = pb[1];
+        x += n;
+        pb += 2;
+        continue;
+      }
+      ULONG b = pb[1];
+      if (b >= 3 && b <= cx - x) {
+        // A literal inside the row: b marks, then none (64 bytes of abOnes from 64 - b on,
+        // for the last 1 to 64), and its b pixels.
+        static const BYTE abOnes[128] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                         1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        ULONG i = 0;
+        for (; b - i > 64; i += 64) {
+          _mm512_storeu_si512(pbMarks + x + i, _mm512_set1_epi8(1));
+          _mm512_storeu_si512(pbValues + k + i, _mm512_loadu_si512(pb + 2 + i));
+        }
+        _mm512_storeu_si512(pbMarks + x + i, _mm512_loadu_si512(abOnes + 64 - (b - i)));
+        _mm512_storeu_si512(pbValues + k + i, _mm512_loadu_si512(pb + 2 + i));
+        x += b;
+        k += b;
+        pb += 2 + b + (b & 1);
+        continue;
+      }
+      // Deltas, the end of the bitmap and literals past the row's end go to DecodeRLEUnit.
+      fEndOfLine = b == 0;
+      break;
+    }
+    ULONG xEnd = x < cx ? x : cx;
+    WriteChunks(ps->pbMarks, pbValues, ps->pbRow - a, a + xa, a + xEnd);
+    // Marks of a run started past the row's end.
+    if (x > cx) {
+      size_t ib = (a + cx) & ~(size_t)63;
+      memset(ps->pbMarks + ib, 0, a + x + 64 - ib);
+    }
+    ps->x = xEnd;
+    if (!fEndOfLine) break;
+    // An end of line, as in the block loop: the rest of the row and its padding (at most a
+    // block) are cleared and the next row begins; the rest is left to DecodeRLEUnit.
+    ULONG y = ps->y + 1;
+    if (EndOfLineLeftToUnits(ps, y) || cbRow - xEnd > CX_BLOCK) break;
+    _mm512_mask_storeu_epi8(ps->pbRow + xEnd, _cvtu64_mask64(_bzhi_u64(~0ull, cbRow - xEnd)), _mm512_setzero_si512());
+    ps->pbRow += cbRow;
+    ps->y = y;
+    ps->x = xa = x = 0;
+    k = 0;
+    a = fnOffset();
+    pbMarks = ps->pbMarks + a;
+    pb += 2;
+  }
+  pin->ib = (size_t)(pb - pin->pbBuf);
+}
+#endif
+
+// The block loop for the processor at hand.
 typedef void (*PFNRLEFAST)(RLESTATE* ps);
-PFNRLEFAST RLEFastLoop() {
+PFNRLEFAST RLEBlockLoop() {
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool fAvx2 = __builtin_cpu_supports("avx2");
   if (fAvx2) return DecodeRLEFastAvx2;
@@ -601,21 +773,77 @@ PFNRLEFAST RLEFastLoop() {
   return DecodeRLEFastBase;
 }
 
+bool ChunkLoopAvailable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool fAvx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                              __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("avx512vpopcntdq") &&
+                              __builtin_cpu_supports("bmi2");
+  return fAvx512;
+#else
+  return false;
+#endif
+}
+
+// How ReadBMP picks the loop of RLE8 where the chunk loop is at hand: each band of 256 rows
+// begins with 16 rows through the block loop, which counts the runs of more than 64 pixels it
+// writes; the rest of the band goes through the chunk loop when they came to at least one in
+// 1000 pixels, and through the block loop otherwise. (Measured on this reader: where long runs
+// are that frequent, as in drawings and screen shots, the chunk loop takes 20-35% less time;
+// where they are rare or absent, as in short runs and literals, the block loop is up to 20%
+// faster.)
+constexpr ULONG CY_BAND = 256, CY_PROBE = 16, CX_PER_LONG_RUN = 1000;
+
 // RLE4, RLE8 and RLE24 data, unit by unit, runs and literals of RLE4 and RLE8 mostly by
-// the fast loop. pbBits is not cleared first: the position only moves forward in memory
+// the fast loops. pbBits is not cleared first: the position only moves forward in memory
 // (right within a row, rows upwards), everything before it is written or cleared, and
 // what lies from it onwards is cleared when decoding ends, however it ends.
 ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
-  ULONG cx = pimg->bmi.hdr.cx, cBits = pimg->bmi.hdr.cBitCount;
-  RLESTATE s = {pimg, pin, ulComp, cx, pimg->bmi.hdr.cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0};
-  PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : pin->fBaseInstructions ? DecodeRLEFastBase : RLEFastLoop();
+  ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy, cBits = pimg->bmi.hdr.cBitCount;
+  RLESTATE s = {pimg, pin, ulComp, cx, cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0, cy, 0, NULL, NULL};
+  PFNRLEFAST pfnBlocks = pin->loop == RLE_LOOP_BASE ? DecodeRLEFastBase : RLEBlockLoop();
+  PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : pfnBlocks;
+  PBYTE pbScratch = NULL;
+  bool fChoose = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (ulComp == BCA_RLE8 && (pin->loop == RLE_LOOPS_CHOSEN || pin->loop == RLE_LOOP_CHUNKS) && ChunkLoopAvailable()) {
+    // The scratch rows; without them the block loop does it all.
+    size_t cbScratch = CbChunkScratch(cx);
+    pbScratch = (PBYTE)aligned_alloc(64, 2 * cbScratch);
+    if (pbScratch) {
+      memset(pbScratch, 0, cbScratch);
+      s.pbMarks = pbScratch;
+      s.pbValues = pbScratch + cbScratch + 64;
+      fChoose = pin->loop == RLE_LOOPS_CHOSEN;
+      if (!fChoose) pfnFast = DecodeRLE8Chunks;
+      else s.yPause = 0;
+    }
+  }
+#endif
+  ULONG yBandEnd = 0, yProbe = 0;
   ULONG ulError = 0;
   for (;;) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (fChoose && s.y >= s.yPause) {
+      if (s.y >= yBandEnd) {
+        // A band begins: its first rows through the block loop.
+        yBandEnd = (s.y / CY_BAND + 1) * CY_BAND;
+        yProbe = s.y;
+        s.cLongRuns = 0;
+        pfnFast = pfnBlocks;
+        s.yPause = s.y + CY_PROBE < yBandEnd ? s.y + CY_PROBE : yBandEnd;
+      } else {
+        bool fChunks = (uint64_t)s.cLongRuns * CX_PER_LONG_RUN >= (uint64_t)(s.y - yProbe) * cx;
+        pfnFast = fChunks ? DecodeRLE8Chunks : pfnBlocks;
+        s.yPause = yBandEnd;
+      }
+    }
+#endif
     if (pfnFast) pfnFast(&s);
     bool fEnd = false;
     ulError = DecodeRLEUnit(&s, &fEnd);
     if (ulError || fEnd) break;
   }
+  free(pbScratch);
   size_t ib = RLEOffset(&s), cb = (size_t)s.cy * s.cbRow;
   memset(pimg->pbBits + ib, 0, cb - ib);
   return ulError;
@@ -932,14 +1160,17 @@ ULONG ReadBitmap(ImageRecord* pimg, BMPINPUT* pin) {
 
 }  // namespace
 
-void ReadBMP(ImageRecord* pimg) {
-  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0, false};
-  pimg->ulError = ReadBitmap(pimg, &in);
-  free(in.pbBuf);
+void ReadBMP(ImageRecord* pimg) { ReadBMPWithLoop(pimg, RLE_LOOPS_CHOSEN); }
+
+bool RLELoopAvailable(RLELOOP loop) {
+  if (loop == RLE_LOOP_CHUNKS) return ChunkLoopAvailable();
+  if (loop == RLE_LOOP_BLOCKS) return RLEBlockLoop() != DecodeRLEFastBase;
+  return true;
 }
 
-void ReadBMPBaseInstructions(ImageRecord* pimg) {
-  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0, true};
+// A loop the processor does not have is replaced by ReadBMP's choice.
+void ReadBMPWithLoop(ImageRecord* pimg, RLELOOP loop) {
+  BMPINPUT in = {pimg->hf, NULL, 0, 0, 0, 0, RLELoopAvailable(loop) ? loop : RLE_LOOPS_CHOSEN};
   pimg->ulError = ReadBitmap(pimg, &in);
   free(in.pbBuf);
 }

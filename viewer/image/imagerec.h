@@ -121,7 +121,16 @@ const char* ImageFormatName(ULONG ulFormat);
 void DecodeGIF(ImageRecord* pimg);
 void ReadBMP(ImageRecord* pimg);
 
-// ReadBMP with its run-length loop in the base instruction set even where the processor
-// has AVX2: the form other processors run, which tests compare with ReadBMP.
-void ReadBMPBaseInstructions(ImageRecord* pimg);
+// The fast loops of run-length decoding. ReadBMP picks them itself (RLE_LOOPS_CHOSEN);
+// ReadBMPWithLoop runs one of them alone, where the processor has it, so that tests can
+// compare each with the others and with a reference.
+enum RLELOOP {
+  RLE_LOOPS_CHOSEN,  // as ReadBMP: by the processor, and for RLE8 by the data
+  RLE_LOOP_BASE,     // 64-pixel blocks in the base instruction set (16-byte stores)
+  RLE_LOOP_BLOCKS,   // 64-pixel blocks with AVX2 (32-byte stores)
+  RLE_LOOP_CHUNKS,   // RLE8 only: runs marked by column, then written 64 columns at a time (AVX-512)
+};
+// Whether ReadBMPWithLoop can run the loop on this processor.
+bool RLELoopAvailable(RLELOOP loop);
+void ReadBMPWithLoop(ImageRecord* pimg, RLELOOP loop);
 void LoadJPEG(ImageRecord* pimg);
