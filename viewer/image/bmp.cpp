@@ -527,7 +527,6 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     return true;
   };
   bool fRow = fEnterRow();
-  ULONG cLongRuns = 0;
   while (fRow && pb <= pbStop) {
     ULONG n = pb[0];
     BYTE b = pb[1];
@@ -564,7 +563,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       for (ULONG i = 0; i < 4 * CX_BLOCK; i += CX_BLOCK) StoreRunBlock<f4, V>(pbOut + i, b);
       pbOut += n;
       pb += 2;
-      cLongRuns++;
+      ps->cLongRuns++;
       continue;
     }
     if (b == 0) {
@@ -586,7 +585,6 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
     break;
   }
   ps->x = (ULONG)(pbOut - ps->pbRow);
-  ps->cLongRuns += cLongRuns;
   pin->ib = (size_t)(pb - pin->pbBuf);
 }
 
