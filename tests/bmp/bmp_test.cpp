@@ -471,8 +471,8 @@ TEST(RunLength, RandomDataEqualsThePixelByPixelReference) {
         ASSERT_TRUE(p && p->pbBits) << iCase;
         ASSERT_EQ(p->ulError, want.ulError) << "case " << iCase << ", buffer " << cbBuffer;
         ASSERT_EQ(Bytes(p->pbBits, p->pbBits + want.ab.size()), want.ab)
-            << "case " << iCase << " (" << cBits << " bits, " << cx << " x " << cy << "), buffer " << cbBuffer
-            << ", " << d.pszName;
+            << "case " << iCase << " (" << cBits << " bits, " << cx << " x " << cy << "), buffer " << cbBuffer << ", "
+            << d.pszName;
       }
     }
   }

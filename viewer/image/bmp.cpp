@@ -308,10 +308,10 @@ struct RLESTATE {
   ULONG cbPixel;  // 1, or 3 for RLE24
   PBYTE pbRow;
   ULONG x, y;
-  ULONG yPause;      // the fast loops leave at the end of line that would enter this row
-  ULONG cLongRuns;   // runs of more than 64 pixels the block loop has written
-  PBYTE pbMarks;     // the chunk loop's start marks by column, and the values of the runs
-  PBYTE pbValues;    // that start (DecodeRLE8Chunks)
+  ULONG yPause;     // the fast loops leave at the end of line that would enter this row
+  ULONG cLongRuns;  // runs of more than 64 pixels the block loop has written
+  PBYTE pbMarks;    // the chunk loop's start marks by column, and the values of the runs
+  PBYTE pbValues;   // that start (DecodeRLE8Chunks)
 };
 
 inline void Advance(ULONG* pul, ULONG ulBy, ULONG ulLimit) { *pul = ulLimit - *pul <= ulBy ? ulLimit : *pul + ulBy; }
@@ -573,8 +573,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       // are left to DecodeRLEUnit.
       PBYTE pbNext = ps->pbRow + ps->cbRow;
       ULONG y = ps->y + 1;
-      if (EndOfLineLeftToUnits(ps, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd)
-        break;
+      if (EndOfLineLeftToUnits(ps, y) || pbNext - pbOut > (ptrdiff_t)CX_BLOCK || pbOut + CX_BLOCK > pbBitsEnd) break;
       StoreRunBlock<f4, V>(pbOut, 0);
       ps->pbRow = pbOut = pbNext;
       ps->y = y;
@@ -634,10 +633,12 @@ RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValue
   static const V64B vByteOf = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
                                2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
                                5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7};
-  static const V64B vUpTo = {1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63,
-                             127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3,
-                             7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255};
-  static const V64Q vGroupsBefore = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
+  static const V64B vUpTo = {1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
+                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
+                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
+                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255};
+  static const V64Q vGroupsBefore = {0,          0xFF,         0xFFFF,         0xFFFFFF,
+                                     0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
   static const V64B vCountByte = {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0,
                                   0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8,
                                   8, 8, 8, 8, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8};
@@ -655,8 +656,7 @@ RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValue
     __m512i vBefore = _mm512_popcnt_epi64(_mm512_and_si512(vm, (__m512i)vGroupsBefore));
     __m512i vIndex = _mm512_add_epi8(_mm512_popcnt_epi8(vInGroup), _mm512_shuffle_epi8(vBefore, (__m512i)vCountByte));
     // Up to 64 marks: indexes 0 to 64, from 128 bytes of values.
-    __m512i vOut =
-        _mm512_permutex2var_epi8(_mm512_loadu_si512(pbRun), vIndex, _mm512_loadu_si512(pbRun + 64));
+    __m512i vOut = _mm512_permutex2var_epi8(_mm512_loadu_si512(pbRun), vIndex, _mm512_loadu_si512(pbRun + 64));
     uint64_t mStore = c + 1 == cEnd ? mFirst & mLast : mFirst;
     mFirst = ~0ull;
     if (__builtin_expect(mStore == ~0ull, 1))
@@ -811,9 +811,12 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
       memset(pbScratch, 0, cbScratch);
       s.pbMarks = pbScratch;
       s.pbValues = pbScratch + cbScratch + 64;
-      fChoose = pin->loop == RLE_LOOPS_CHOSEN;
-      if (!fChoose) pfnFast = DecodeRLE8Chunks;
-      else s.yPause = 0;
+      if (pin->loop == RLE_LOOP_CHUNKS) {
+        pfnFast = DecodeRLE8Chunks;
+      } else {
+        fChoose = true;
+        s.yPause = 0;  // the first band begins at once
+      }
     }
   }
 #endif
