@@ -309,7 +309,8 @@ struct RLESTATE {
   PBYTE pbRow;
   ULONG x, y;
   ULONG yPause;     // the fast loops leave at the end of line that would enter this row
-  ULONG cLongRuns;  // runs of more than 64 pixels the block loop has written
+  ULONG cLongRuns;  // runs of more than 64 pixels the block loop has written,
+  ULONG cLiterals;  // and literals
   PBYTE pbMarks;    // the chunk loop's start marks by column, and the values of the runs
   PBYTE pbValues;   // that start (DecodeRLE8Chunks)
 };
@@ -553,6 +554,7 @@ RLE_INLINE void DecodeRLEFastAs(RLESTATE* ps) {
       ULONG cbData = f4 ? (b + 1u) / 2 : b;
       pbOut += b;
       pb += 2 + cbData + (cbData & 1);
+      ps->cLiterals++;
       continue;
     }
     if (n != 0) {
@@ -783,12 +785,12 @@ bool ChunkLoopAvailable() {
 }
 
 // How ReadBMP picks the loop of RLE8 where the chunk loop is at hand: each band of 256 rows
-// begins with 16 rows through the block loop, which counts the runs of more than 64 pixels it
-// writes; the rest of the band goes through the chunk loop when they came to at least one in
-// 1000 pixels, and through the block loop otherwise. (Measured on this reader: where long runs
-// are that frequent, as in drawings and screen shots, the chunk loop takes 20-35% less time;
-// where they are rare or absent, as in short runs and literals, the block loop is up to 20%
-// faster.)
+// begins with 16 rows through the block loop, which counts the runs of more than 64 pixels and
+// the literals it writes; the rest of the band goes through the chunk loop when there was at
+// least one long run in 1000 pixels and no more literals than long runs, and through the block
+// loop otherwise. (Measured on this reader: where long runs are that frequent among short ones,
+// as in drawings and screen shots, the chunk loop takes 20-35% less time on a quiet processor;
+// where they are rare, or literals many, the block loop is up to 25% faster.)
 constexpr ULONG CY_BAND = 256, CY_PROBE = 16, CX_PER_LONG_RUN = 1000;
 
 // RLE4, RLE8 and RLE24 data, unit by unit, runs and literals of RLE4 and RLE8 mostly by
@@ -797,7 +799,7 @@ constexpr ULONG CY_BAND = 256, CY_PROBE = 16, CX_PER_LONG_RUN = 1000;
 // what lies from it onwards is cleared when decoding ends, however it ends.
 ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
   ULONG cx = pimg->bmi.hdr.cx, cy = pimg->bmi.hdr.cy, cBits = pimg->bmi.hdr.cBitCount;
-  RLESTATE s = {pimg, pin, ulComp, cx, cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0, cy, 0, NULL, NULL};
+  RLESTATE s = {pimg, pin, ulComp, cx, cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0, cy, 0, 0, NULL, NULL};
   PFNRLEFAST pfnBlocks = pin->loop == RLE_LOOP_BASE ? DecodeRLEFastBase : RLEBlockLoop();
   PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : pfnBlocks;
   PBYTE pbScratch = NULL;
@@ -829,11 +831,12 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
         // A band begins: its first rows through the block loop.
         yBandEnd = (s.y / CY_BAND + 1) * CY_BAND;
         yProbe = s.y;
-        s.cLongRuns = 0;
+        s.cLongRuns = s.cLiterals = 0;
         pfnFast = pfnBlocks;
         s.yPause = s.y + CY_PROBE < yBandEnd ? s.y + CY_PROBE : yBandEnd;
       } else {
-        bool fChunks = (uint64_t)s.cLongRuns * CX_PER_LONG_RUN >= (uint64_t)(s.y - yProbe) * cx;
+        bool fChunks =
+            (uint64_t)s.cLongRuns * CX_PER_LONG_RUN >= (uint64_t)(s.y - yProbe) * cx && s.cLiterals <= s.cLongRuns;
         pfnFast = fChunks ? DecodeRLE8Chunks : pfnBlocks;
         s.yPause = yBandEnd;
       }
