@@ -619,10 +619,10 @@ __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
 // scratch rows are made by DecodeRLE (CbChunkScratch).
 #define RLE_CHUNKS_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg,avx512vpopcntdq,bmi2")))
 
-// The bytes of each scratch row for rows of cx pixels: the marks reach 575 columns past the
-// row's end at most (a run started before the end, a second one after it, its 64-byte clear),
-// plus the 63 of the offset; the values, and what WriteChunks reads ahead of them, less.
-inline size_t CbChunkScratch(ULONG cx) { return ((size_t)cx + 704) & ~(size_t)63; }
+// The bytes of each scratch row for rows of cx pixels: the marks reach 1084 columns past the
+// row's end at most (four runs started from the last column on, and the 64-byte clear after
+// them), plus the 63 of the offset; the values, and what WriteChunks reads ahead of them, less.
+inline size_t CbChunkScratch(ULONG cx) { return ((size_t)cx + 1216) & ~(size_t)63; }
 
 typedef BYTE V64B __attribute__((vector_size(64)));
 typedef uint64_t V64Q __attribute__((vector_size(64)));
@@ -693,9 +693,28 @@ RLE_CHUNKS_TARGET void DecodeRLE8Chunks(RLESTATE* ps) {
         fEndOfLine = pb[0] == 0 && pb[1] == 0;
         break;
       }
+      // Four runs, the commonest case, when no count among the next four units is 0 (the
+      // later runs may start past the row's end; their marks are cleared below).
+      uint64_t u;
+      memcpy(&u, pb, 8);
+      if (__builtin_expect((((u | 0xFF00FF00FF00FF00ull) - 0x0001000100010001ull) & ~u & 0x0080008000800080ull) == 0,
+                           1)) {
+        uint32_t ulValues = (uint32_t)_pext_u64(u, 0xFF00FF00FF00FF00ull);
+        memcpy(pbValues + k, &ulValues, 4);
+        pbMarks[x] = 1;
+        x += (ULONG)(u & 255);
+        pbMarks[x] = 1;
+        x += (ULONG)(u >> 16 & 255);
+        pbMarks[x] = 1;
+        x += (ULONG)(u >> 32 & 255);
+        pbMarks[x] = 1;
+        x += (ULONG)(u >> 48 & 255);
+        k += 4;
+        pb += 8;
+        continue;
+      }
       ULONG n = pb[0], n2 = pb[2];
-      // Two runs, the commonest case (the second may start past the row's end; its mark is
-      // cleared below).
+      // Two runs (the second may start past the row's end).
       if (__builtin_expect(n != 0 && n2 != 0, 1)) {
         pbMarks[x] = 1;
         pbValues[k] = pb[1];
@@ -739,7 +758,7 @@ RLE_CHUNKS_TARGET void DecodeRLE8Chunks(RLESTATE* ps) {
     }
     ULONG xEnd = x < cx ? x : cx;
     WriteChunks(ps->pbMarks, pbValues, ps->pbRow - a, a + xa, a + xEnd);
-    // Marks of a run started past the row's end.
+    // Marks of runs started past the row's end.
     if (x > cx) {
       size_t ib = (a + cx) & ~(size_t)63;
       memset(ps->pbMarks + ib, 0, a + x + 64 - ib);
