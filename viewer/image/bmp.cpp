@@ -630,8 +630,10 @@ typedef uint64_t V64Q __attribute__((vector_size(64)));
 // Columns xa to xb (offsets in chunk space, where chunk c is pbMarks[64c...] and
 // pbOut[64c...]) from the marks and the values of the runs started from xa on.
 RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValues, PBYTE pbOut, size_t xa, size_t xb) {
-  // For column i of a chunk: the byte of the marks' word that holds its mark, and the marks
-  // of that byte up to its own; for each 8-column group, the marks of the groups before it.
+  // For column i of a chunk: vByteOf, the byte of the 64-bit word of marks that holds its
+  // mark, and vUpTo, the bits of that byte up to its own. For each group of 8 columns (a
+  // 64-bit lane): vGroupsBefore, the bits of the groups before it, and vCountByte, the lane's
+  // low byte, where their count lies, for each of its columns.
   static const V64B vByteOf = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
                                2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
                                5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7};
