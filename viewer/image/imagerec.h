@@ -128,7 +128,8 @@ enum RLELOOP {
   RLE_LOOPS_CHOSEN,  // as ReadBMP: by the processor, and for RLE8 by the data
   RLE_LOOP_BASE,     // 64-pixel blocks in the base instruction set (16-byte stores)
   RLE_LOOP_BLOCKS,   // 64-pixel blocks with AVX2 (32-byte stores)
-  RLE_LOOP_CHUNKS,   // RLE8 only: runs marked by column, then written 64 columns at a time (AVX-512)
+  RLE_LOOP_CHUNKS,   // RLE8: runs marked by column, then written 64 columns at a time (AVX-512);
+                     // RLE4 takes the block loop
 };
 // Whether ReadBMPWithLoop can run the loop on this processor.
 bool RLELoopAvailable(RLELOOP loop);
