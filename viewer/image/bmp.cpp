@@ -606,7 +606,7 @@ __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The chunk loop of RLE8, for processors with AVX-512 (byte permutes and counts). The block
+// The chunk loop of RLE8, for processors with AVX-512 (byte permutes, counts, 64-bit multiplies). The block
 // loop pays for long runs among short ones in mispredicted branches (how long a run is
 // decides what it writes); this loop reads a row in two passes instead:
 // - the units: each run marks the column it starts in (a 1 in pbMarks) and appends its value
@@ -617,7 +617,7 @@ __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
 // A row's marks start at pbMarks[a], a being the row's offset from a 64-byte boundary, so
 // that chunks are written at whole cache lines; the marks are cleared as they are read. The
 // scratch rows are made by DecodeRLE (CbChunkScratch).
-#define RLE_CHUNKS_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512bitalg,avx512vpopcntdq,bmi2")))
+#define RLE_CHUNKS_TARGET __attribute__((target("avx512f,avx512dq,avx512bw,avx512vbmi,avx512vpopcntdq,bmi2")))
 
 // The bytes of each scratch row for rows of cx pixels: the marks reach 1084 columns past the
 // row's end at most (four runs started from the last column on, and the 64-byte clear after
@@ -630,17 +630,9 @@ typedef uint64_t V64Q __attribute__((vector_size(64)));
 // Columns xa to xb (offsets in chunk space, where chunk c is pbMarks[64c...] and
 // pbOut[64c...]) from the marks and the values of the runs started from xa on.
 RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValues, PBYTE pbOut, size_t xa, size_t xb) {
-  // For column i of a chunk: vByteOf, the byte of the 64-bit word of marks that holds its
-  // mark, and vUpTo, the bits of that byte up to its own. For each group of 8 columns (a
-  // 64-bit lane): vGroupsBefore, the bits of the groups before it, and vCountByte, the lane's
-  // low byte, where their count lies, for each of its columns.
-  static const V64B vByteOf = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2,
-                               2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
-                               5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7};
-  static const V64B vUpTo = {1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
-                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
-                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255,
-                             1, 3, 7, 15, 31, 63, 127, 255, 1, 3, 7, 15, 31, 63, 127, 255};
+  // For each group of 8 columns (a 64-bit lane): vGroupsBefore, the bits of the groups before
+  // it in the word of marks, and vCountByte, the lane's low byte, where their count lies, for
+  // each of its columns.
   static const V64Q vGroupsBefore = {0,          0xFF,         0xFFFF,         0xFFFFFF,
                                      0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF};
   static const V64B vCountByte = {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0, 0, 0, 0, 0,
@@ -655,10 +647,11 @@ RLE_CHUNKS_TARGET RLE_INLINE void WriteChunks(PBYTE pbMarks, const BYTE* pbValue
     __m512i vMarks = _mm512_load_si512(pbMarks + 64 * c);
     _mm512_store_si512(pbMarks + 64 * c, _mm512_setzero_si512());
     uint64_t m = _cvtmask64_u64(_mm512_test_epi8_mask(vMarks, vMarks));
-    __m512i vm = _mm512_set1_epi64((long long)m);
-    __m512i vInGroup = _mm512_and_si512(_mm512_maskz_permutexvar_epi8(~0ull, (__m512i)vByteOf, vm), (__m512i)vUpTo);
-    __m512i vBefore = _mm512_popcnt_epi64(_mm512_and_si512(vm, (__m512i)vGroupsBefore));
-    __m512i vIndex = _mm512_add_epi8(_mm512_popcnt_epi8(vInGroup), _mm512_shuffle_epi8(vBefore, (__m512i)vCountByte));
+    // The marks (a 0 or 1 a byte) counted up to each column of its group by one multiply,
+    // plus the marks of the groups before it.
+    __m512i vInGroup = _mm512_mullo_epi64(vMarks, _mm512_set1_epi64(0x0101010101010101ll));
+    __m512i vBefore = _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64((long long)m), (__m512i)vGroupsBefore));
+    __m512i vIndex = _mm512_add_epi8(vInGroup, _mm512_shuffle_epi8(vBefore, (__m512i)vCountByte));
     // Up to 64 marks: indexes 0 to 64, from 128 bytes of values.
     __m512i vOut = _mm512_permutex2var_epi8(_mm512_loadu_si512(pbRun), vIndex, _mm512_loadu_si512(pbRun + 64));
     uint64_t mStore = c + 1 == cEnd ? mFirst & mLast : mFirst;
@@ -796,8 +789,8 @@ PFNRLEFAST RLEBlockLoop() {
 
 bool ChunkLoopAvailable() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  static const bool fAvx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
-                              __builtin_cpu_supports("avx512bitalg") && __builtin_cpu_supports("avx512vpopcntdq") &&
+  static const bool fAvx512 = __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vpopcntdq") &&
                               __builtin_cpu_supports("bmi2");
   return fAvx512;
 #else
