@@ -606,9 +606,9 @@ __attribute__((target("avx2"))) void DecodeRLEFastAvx2(RLESTATE* ps) {
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The chunk loop of RLE8, for processors with AVX-512 (byte permutes, counts, 64-bit multiplies). The block
-// loop pays for long runs among short ones in mispredicted branches (how long a run is
-// decides what it writes); this loop reads a row in two passes instead:
+// The chunk loop of RLE8, for processors with AVX-512 (byte permutes, counts, 64-bit
+// multiplies). The block loop pays for long runs among short ones in mispredicted branches
+// (how long a run is decides what it writes); this loop reads a row in two passes instead:
 // - the units: each run marks the column it starts in (a 1 in pbMarks) and appends its value
 //   to pbValues; a literal marks each of its pixels and appends them;
 // - the chunks (WriteChunks): 64 columns at a time, each column takes the value of the last
@@ -816,8 +816,10 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
   RLESTATE s = {pimg, pin, ulComp, cx, cy, ImageStride(cx, cBits), cBits / 8, pimg->pbBits, 0, 0, cy, 0, 0, NULL, NULL};
   PFNRLEFAST pfnBlocks = pin->loop == RLE_LOOP_BASE ? DecodeRLEFastBase : RLEBlockLoop();
   PFNRLEFAST pfnFast = ulComp == BCA_RLE24 ? NULL : pfnBlocks;
-  PBYTE pbScratch = NULL;
+  // Where the chunk loop is at hand: that loop, and whether ReadBMP picks it band by band.
+  PFNRLEFAST pfnChunks = NULL;
   bool fChoose = false;
+  PBYTE pbScratch = NULL;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (ulComp == BCA_RLE8 && (pin->loop == RLE_LOOPS_CHOSEN || pin->loop == RLE_LOOP_CHUNKS) && ChunkLoopAvailable()) {
     // The scratch rows; without them the block loop does it all.
@@ -827,8 +829,9 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
       memset(pbScratch, 0, cbScratch);
       s.pbMarks = pbScratch;
       s.pbValues = pbScratch + cbScratch + 64;
+      pfnChunks = DecodeRLE8Chunks;
       if (pin->loop == RLE_LOOP_CHUNKS) {
-        pfnFast = DecodeRLE8Chunks;
+        pfnFast = pfnChunks;
       } else {
         fChoose = true;
         s.yPause = 0;  // the first band begins at once
@@ -839,7 +842,6 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
   ULONG yBandEnd = 0, yProbe = 0;
   ULONG ulError = 0;
   for (;;) {
-#if defined(__x86_64__) && defined(__GNUC__)
     if (fChoose && s.y >= s.yPause) {
       if (s.y >= yBandEnd) {
         // A band begins: its first rows through the block loop.
@@ -851,11 +853,10 @@ ULONG DecodeRLE(ImageRecord* pimg, BMPINPUT* pin, ULONG ulComp) {
       } else {
         bool fChunks =
             (uint64_t)s.cLongRuns * CX_PER_LONG_RUN >= (uint64_t)(s.y - yProbe) * cx && s.cLiterals <= s.cLongRuns;
-        pfnFast = fChunks ? DecodeRLE8Chunks : pfnBlocks;
+        pfnFast = fChunks ? pfnChunks : pfnBlocks;
         s.yPause = yBandEnd;
       }
     }
-#endif
     if (pfnFast) pfnFast(&s);
     bool fEnd = false;
     ulError = DecodeRLEUnit(&s, &fEnd);
