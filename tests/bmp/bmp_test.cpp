@@ -786,6 +786,7 @@ TEST(Progress, TwentyFourBitsSmallerThanOneChunk) {
   EXPECT_EQ(g_calls, (std::vector<PROGRESSCALL>{{320, 320, MSG_PROGRESS_READING}}));
 }
 
+// Through each run-length loop (the files that are not run-length take the same path each time).
 TEST(Progress, RowsReportedEverySixteenth) {
   // 1 bit, 40 rows; RLE8 with 40 ends of line, on rows of one run and on rows of 30 short
   // runs (enough data for the reader's fast loop, which takes ends of line itself); RLE8
@@ -813,16 +814,19 @@ TEST(Progress, RowsReportedEverySixteenth) {
        MakeBitmap(Info2x(40, 8, 40, 8, 1), ColorTable(256, 4), rleDelta),
        {{21, 40, MSG_PROGRESS_DECODING}, {40, 40, MSG_PROGRESS_DECODING}}},
   };
-  for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszName);
-    ResetProgress();
-    ImagePtr p = DecodeBytes(ReadBMP, c.file, RecordProgress);
-    ASSERT_TRUE(p && p->pbBits);
-    EXPECT_EQ(p->ulError, 0u);
-    EXPECT_EQ(g_calls, c.expected);
-  }
+  for (const Case& c : aCases)
+    for (const RLEDECODER& d : aRleDecoders) {
+      if (!RLELoopAvailable(d.loop)) continue;
+      SCOPED_TRACE(std::string(c.pszName) + ", " + d.pszName);
+      ResetProgress();
+      ImagePtr p = DecodeBytes(d.pfn, c.file, RecordProgress);
+      ASSERT_TRUE(p && p->pbBits);
+      EXPECT_EQ(p->ulError, 0u);
+      EXPECT_EQ(g_calls, c.expected);
+    }
 }
 
+// Through each run-length loop, as above.
 TEST(Progress, CancelGives9000AndStops) {
   Bytes rle, rleRuns;
   for (int i = 0; i < 40; i++) {
@@ -851,15 +855,17 @@ TEST(Progress, CancelGives9000AndStops) {
       {"rle8 rows of runs", MakeBitmap(Info2x(40, 90, 40, 8, 1), ColorTable(256, 4), rleRuns), 16},
       {"huffman", MakeBitmap(Info2x(40, 6, 40, 1, 3), {}, faxData), 16},
   };
-  for (const Case& c : aCases) {
-    SCOPED_TRACE(c.pszName);
-    ResetProgress(1);
-    ImagePtr p = DecodeBytes(ReadBMP, c.file, RecordProgress);
-    ASSERT_TRUE(p && p->pbBits);
-    EXPECT_EQ(p->ulError, IMG_CANCELLED);
-    EXPECT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(*PixelInMemory(p.get(), 0, c.yUnwritten) + *PixelInMemory(p.get(), 3, c.yUnwritten), 0);
-  }
+  for (const Case& c : aCases)
+    for (const RLEDECODER& d : aRleDecoders) {
+      if (!RLELoopAvailable(d.loop)) continue;
+      SCOPED_TRACE(std::string(c.pszName) + ", " + d.pszName);
+      ResetProgress(1);
+      ImagePtr p = DecodeBytes(d.pfn, c.file, RecordProgress);
+      ASSERT_TRUE(p && p->pbBits);
+      EXPECT_EQ(p->ulError, IMG_CANCELLED);
+      EXPECT_EQ(g_calls.size(), 1u);
+      EXPECT_EQ(*PixelInMemory(p.get(), 0, c.yUnwritten) + *PixelInMemory(p.get(), 3, c.yUnwritten), 0);
+    }
 }
 
 }  // namespace
