@@ -435,19 +435,25 @@ Bytes RandomRLE(std::mt19937& rng, ULONG cy, ULONG cBits) {
   return d;
 }
 
-// Each fast loop of run-length decoding alone, where the processor has it, and ReadBMP with
-// its own choice.
+// ReadBMP with its own choice, and each fast loop of run-length decoding alone where the
+// processor has it.
 struct RLEDECODER {
   const char* pszName;
   RLELOOP loop;
   PFNDECODER pfn;
 };
-const RLEDECODER aRleDecoders[] = {
-    {"ReadBMP", RLE_LOOPS_CHOSEN, ReadBMP},
-    {"base loop", RLE_LOOP_BASE, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BASE); }},
-    {"block loop", RLE_LOOP_BLOCKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BLOCKS); }},
-    {"chunk loop", RLE_LOOP_CHUNKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_CHUNKS); }},
-};
+std::vector<RLEDECODER> RleDecoders() {
+  const RLEDECODER aAll[] = {
+      {"ReadBMP", RLE_LOOPS_CHOSEN, ReadBMP},
+      {"base loop", RLE_LOOP_BASE, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BASE); }},
+      {"block loop", RLE_LOOP_BLOCKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_BLOCKS); }},
+      {"chunk loop", RLE_LOOP_CHUNKS, [](ImageRecord* p) { ReadBMPWithLoop(p, RLE_LOOP_CHUNKS); }},
+  };
+  std::vector<RLEDECODER> v;
+  for (const RLEDECODER& d : aAll)
+    if (RLELoopAvailable(d.loop)) v.push_back(d);
+  return v;
+}
 
 // Random data on widths from 1 to 300, whole and cut at random points, read through
 // buffers of 7, 64, 100 and 32768 bytes, by each loop: the pixels (the whole buffer) and
@@ -464,8 +470,7 @@ TEST(RunLength, RandomDataEqualsThePixelByPixelReference) {
     RLEREF want = ReferenceRLE(data, cx, cy, cBits);
     Bytes table = cBits == 24 ? Bytes() : ColorTable(1u << cBits, 4);
     Bytes file = MakeBitmap(Info2x(40, cx, cy, cBits, cBits == 4 ? 2 : cBits == 8 ? 1 : 4), table, data);
-    for (const RLEDECODER& d : aRleDecoders) {
-      if (!RLELoopAvailable(d.loop)) continue;
+    for (const RLEDECODER& d : RleDecoders()) {
       for (ULONG cbBuffer : {7u, 64u, 100u, 32768u}) {
         ImagePtr p = DecodeBytes(d.pfn, file, nullptr, cbBuffer);
         ASSERT_TRUE(p && p->pbBits) << iCase;
@@ -505,8 +510,7 @@ TEST(RunLength, LoopChangingWithinTheFileEqualsTheReference) {
     data.insert(data.end(), {0, 1});
     RLEREF want = ReferenceRLE(data, cx, cy, 8);
     Bytes file = MakeBitmap(Info2x(40, cx, cy, 8, 1), ColorTable(256, 4), data);
-    for (const RLEDECODER& d : aRleDecoders) {
-      if (!RLELoopAvailable(d.loop)) continue;
+    for (const RLEDECODER& d : RleDecoders()) {
       ImagePtr p = DecodeBytes(d.pfn, file, nullptr, 32768);
       ASSERT_TRUE(p && p->pbBits);
       EXPECT_EQ(p->ulError, want.ulError) << d.pszName;
@@ -815,8 +819,7 @@ TEST(Progress, RowsReportedEverySixteenth) {
        {{21, 40, MSG_PROGRESS_DECODING}, {40, 40, MSG_PROGRESS_DECODING}}},
   };
   for (const Case& c : aCases)
-    for (const RLEDECODER& d : aRleDecoders) {
-      if (!RLELoopAvailable(d.loop)) continue;
+    for (const RLEDECODER& d : RleDecoders()) {
       SCOPED_TRACE(std::string(c.pszName) + ", " + d.pszName);
       ResetProgress();
       ImagePtr p = DecodeBytes(d.pfn, c.file, RecordProgress);
@@ -856,8 +859,7 @@ TEST(Progress, CancelGives9000AndStops) {
       {"huffman", MakeBitmap(Info2x(40, 6, 40, 1, 3), {}, faxData), 16},
   };
   for (const Case& c : aCases)
-    for (const RLEDECODER& d : aRleDecoders) {
-      if (!RLELoopAvailable(d.loop)) continue;
+    for (const RLEDECODER& d : RleDecoders()) {
       SCOPED_TRACE(std::string(c.pszName) + ", " + d.pszName);
       ResetProgress(1);
       ImagePtr p = DecodeBytes(d.pfn, c.file, RecordProgress);
