@@ -18,12 +18,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "bench/image/pairs.h"
+#include "bench/pairs.h"
 #include "viewer/image/imagerec.h"
 
 namespace {
 
-using benchpairs::PAIRSTATS;
+using bench_pairs::Paired;
 
 constexpr ULONG CX = 4000, CY = 3000;
 
@@ -34,7 +34,7 @@ const char* const apszKind[KIND_COUNT] = {"24-bit", "8-bit", "RLE8 short runs", 
 // writes it with RLE8); without it or ImageMagick that file is left out.
 constexpr const char* kGraphic = "/usr/share/backgrounds/mate/desktop/Float-into-MATE.png";
 std::string g_astrPath[KIND_COUNT];
-PAIRSTATS g_ast[KIND_COUNT];
+Paired g_ast[KIND_COUNT];
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -205,9 +205,9 @@ void BM_ReadBMP_vs_Floor(benchmark::State& state) {
   }
   bool fRunLength = k >= KIND_RLE8;
   for (auto _ : state)
-    g_ast[k] = benchpairs::RunPairs(
-        15, [k] { return ReadBitmap(g_astrPath[k]); }, [k, fRunLength] { return Floor(g_astrPath[k], fRunLength); });
-  benchpairs::SetCounters(state, g_ast[k]);
+    g_ast[k] = bench_pairs::run_pairs(
+        41, [k] { return ReadBitmap(g_astrPath[k]); }, [k, fRunLength] { return Floor(g_astrPath[k], fRunLength); });
+  bench_pairs::set_counters(state, g_ast[k]);
   state.SetLabel(apszKind[k]);
 }
 
@@ -229,7 +229,7 @@ double FreshBufferMilliseconds(size_t cb) {
     v.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     munmap(pv, cb);
   }
-  return benchpairs::Quantile(v, 0.5);
+  return bench_pairs::median(v);
 }
 
 }  // namespace
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::string name = std::string("ReadBMP ") + apszKind[k] + " (" +
                        std::to_string(std::filesystem::file_size(g_astrPath[k], ec) / 1000) + " kB) / floor";
-    benchpairs::PrintRatio(name, g_ast[k], adGoal[k]);
+    bench_pairs::print(name, g_ast[k], adGoal[k]);
   }
   std::filesystem::remove_all(sz.data());
   benchmark::Shutdown();

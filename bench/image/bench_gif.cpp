@@ -1,16 +1,17 @@
 // DecodeGIF against giflib's DGifSlurp on the same 4000 x 3000 GIF, side by side in one
-// run, with the ratio of their times printed at the end (DecodeGIF / DGifSlurp).
+// run in alternating pairs, with the median of the pair ratios (DecodeGIF / DGifSlurp)
+// printed at the end.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "bench/pairs.h"
 #include "viewer/image/imagerec.h"
 
 namespace {
@@ -49,46 +50,44 @@ bool WriteBenchGif(const std::string& strPath, bool fNoise) {
   return fOk;
 }
 
-void BM_DecodeGIF(benchmark::State& state, const std::string* pstrPath) {
-  for (auto _ : state) {
-    ImageRecord* pimg = AllocImageRecord();
-    pimg->hf = fopen(pstrPath->c_str(), "rb");
-    pimg->cbReadBuffer = 32768;
-    fseek(pimg->hf, 0, SEEK_END);
-    pimg->cbFile = (ULONG)ftell(pimg->hf);
-    rewind(pimg->hf);
-    DecodeGIF(pimg);
-    fclose(pimg->hf);
-    if (pimg->ulError != 0 || !pimg->pbBits) state.SkipWithError("DecodeGIF failed");
-    benchmark::DoNotOptimize(pimg->pbBits);
+// DecodeGIF as the loader calls it.
+bool DecodeOnce(const std::string& strPath) {
+  ImageRecord* pimg = AllocImageRecord();
+  pimg->hf = fopen(strPath.c_str(), "rb");
+  if (!pimg->hf) {
     FreeImageRecord(pimg);
+    return false;
   }
-  state.counters["Mpixel/s"] =
-      benchmark::Counter((double)kWidth * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+  pimg->cbReadBuffer = 32768;
+  fseek(pimg->hf, 0, SEEK_END);
+  pimg->cbFile = (ULONG)ftell(pimg->hf);
+  rewind(pimg->hf);
+  DecodeGIF(pimg);
+  fclose(pimg->hf);
+  bool fOk = pimg->ulError == 0 && pimg->pbBits;
+  if (fOk) benchmark::DoNotOptimize(pimg->pbBits[0]);
+  FreeImageRecord(pimg);
+  return fOk;
 }
 
-void BM_DGifSlurp(benchmark::State& state, const std::string* pstrPath) {
-  for (auto _ : state) {
-    int iErr = 0;
-    GifFileType* gif = DGifOpenFileName(pstrPath->c_str(), &iErr);
-    if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("DGifSlurp failed");
-    benchmark::DoNotOptimize(gif->SavedImages);
-    DGifCloseFile(gif, &iErr);
-  }
-  state.counters["Mpixel/s"] =
-      benchmark::Counter((double)kWidth * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+bool SlurpOnce(const std::string& strPath) {
+  int iErr = 0;
+  GifFileType* gif = DGifOpenFileName(strPath.c_str(), &iErr);
+  if (!gif) return false;
+  bool fOk = DGifSlurp(gif) == GIF_OK;
+  benchmark::DoNotOptimize(gif->SavedImages);
+  DGifCloseFile(gif, &iErr);
+  return fOk;
 }
 
-// Keeps the time of every benchmark so that the ratio can be printed after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+// DecodeGIF and DGifSlurp in alternating pairs; the benchmark's time is DecodeGIF's median.
+void BM_DecodeGIF_vs_DGifSlurp(benchmark::State& state, const std::string* pstrPath, bench_pairs::Paired* pp) {
+  for (auto _ : state)
+    *pp = bench_pairs::run_pairs(
+        11, [pstrPath] { return DecodeOnce(*pstrPath); }, [pstrPath] { return SlurpOnce(*pstrPath); });
+  bench_pairs::set_counters(state, *pp);
+  if (!pp->failed) state.counters["Mpixel/s"] = (double)kWidth * kHeight / 1e6 / bench_pairs::median(pp->a);
+}
 
 }  // namespace
 
@@ -112,21 +111,16 @@ int main(int argc, char** argv) {
   }
   const char* apszName[2] = {"noisy", "smooth"};
   const std::string* apstr[2] = {&strGifPath, &strSmoothGifPath};
-  for (int i = 0; i < 2; i++) {
-    benchmark::RegisterBenchmark((std::string("DecodeGIF/") + apszName[i]).c_str(), BM_DecodeGIF, apstr[i])
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("DGifSlurp/") + apszName[i]).c_str(), BM_DGifSlurp, apstr[i])
-        ->Unit(benchmark::kMillisecond);
-  }
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* pszName : apszName) {
-    auto itOurs = reporter.times.find(std::string("DecodeGIF/") + pszName);
-    auto itPeer = reporter.times.find(std::string("DGifSlurp/") + pszName);
-    if (itOurs != reporter.times.end() && itPeer != reporter.times.end() && itPeer->second > 0)
-      printf("ratio DecodeGIF / DGifSlurp (%s 4000 x 3000) = %.3f (target at most 1.0)\n", pszName,
-             itOurs->second / itPeer->second);
-  }
+  bench_pairs::Paired aPaired[2];
+  for (int i = 0; i < 2; i++)
+    benchmark::RegisterBenchmark((std::string("DecodeGIF_vs_DGifSlurp/") + apszName[i]).c_str(),
+                                 BM_DecodeGIF_vs_DGifSlurp, apstr[i], &aPaired[i])
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  benchmark::RunSpecifiedBenchmarks();
+  for (int i = 0; i < 2; i++)
+    bench_pairs::print(std::string("DecodeGIF / DGifSlurp (") + apszName[i] + " 4000 x 3000)", aPaired[i], 1.0);
   unlink(strGifPath.c_str());
   unlink(strSmoothGifPath.c_str());
   rmdir(szDir);

@@ -21,7 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "bench/image/pairs.h"
+#include "bench/pairs.h"
 #include "viewer/image/color.h"
 #include "viewer/image/imagerec.h"
 #include "viewer/image/loader.h"
@@ -30,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-using benchpairs::PAIRSTATS;
+using bench_pairs::Paired;
 
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr const char* kPhotoDir = "/usr/share/backgrounds/mate";
@@ -240,23 +240,23 @@ bool LibraryDecode(const std::string& path, const LIBDECODE& ld) {
 
 // ---- Paired benchmarks ----------------------------------------------------------------------
 
-PAIRSTATS g_stLoader, g_stLoaderBuffer, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
+Paired g_stLoader, g_stLoaderBuffer, g_stDecoder, g_stQuantIn, g_stQuantProc, g_stDecodeProc, g_stCount;
 long g_cbPeakOgle = 0, g_cbPeakDjpeg = 0, g_cbPeakOglePM = 0, g_cbPeakDjpeg256 = 0;
 
 template <class FA, class FB>
-void Paired(benchmark::State& state, PAIRSTATS* pst, int cPairs, FA fnA, FB fnB) {
+void RunPaired(benchmark::State& state, Paired* pst, int cPairs, FA fnA, FB fnB) {
   if (!Setup()) {
     state.SkipWithError("fixture");
     return;
   }
-  for (auto _ : state) *pst = benchpairs::RunPairs(cPairs, fnA, fnB);
-  benchpairs::SetCounters(state, *pst);
+  for (auto _ : state) *pst = bench_pairs::run_pairs(cPairs, fnA, fnB);
+  bench_pairs::set_counters(state, *pst);
 }
 
 // LoadImageFile's whole work without the palette manager (decoding, pbFullColor with
 // the decoded values, conversion to BGR) against the library decoding to BGR.
 void BM_LoadImageFile_vs_LibraryBGR(benchmark::State& state) {
-  Paired(
+  RunPaired(
       state, &g_stLoader, 15, [] { return LoadWhole(g_strJpeg, 0); },
       [] { return LibraryDecode(g_strJpeg, {JCS_EXT_BGR}); });
 }
@@ -266,13 +266,13 @@ void BM_LoadImageFile_vs_LibraryBGR(benchmark::State& state) {
 void BM_LoadImageFile_vs_LibraryBGRLoaderBuffer(benchmark::State& state) {
   LIBDECODE ld = {JCS_EXT_BGR};
   ld.fLoaderBuffer = true;
-  Paired(
+  RunPaired(
       state, &g_stLoaderBuffer, 15, [] { return LoadWhole(g_strJpeg, 0); },
       [ld] { return LibraryDecode(g_strJpeg, ld); });
 }
 
 void BM_LoadJPEG_vs_LibraryYCbCr(benchmark::State& state) {
-  Paired(
+  RunPaired(
       state, &g_stDecoder, 15, [] { return DecodeOnly(g_strJpeg); },
       [] { return LibraryDecode(g_strJpeg, {JCS_YCbCr}); });
 }
@@ -281,7 +281,7 @@ void BM_LoadJPEG_vs_LibraryYCbCr(benchmark::State& state) {
 // manager against the library's two-pass quantiser to 256 colours, dithered.
 void BM_PaletteLoad_vs_LibraryQuantiser(benchmark::State& state) {
   LIBDECODE ld = {JCS_RGB, true};
-  Paired(
+  RunPaired(
       state, &g_stQuantIn, 7, [] { return LoadWhole(g_strJpeg, 1); }, [ld] { return LibraryDecode(g_strJpeg, ld); });
 }
 
@@ -290,7 +290,7 @@ void BM_PaletteLoad_vs_LibraryQuantiser(benchmark::State& state) {
 void BM_OgleDecodePM_vs_Djpeg256(benchmark::State& state) {
   std::vector<std::string> ours = {OGLE_DECODE, "--palette-manager", g_strJpeg, g_strDir + "/out.pam"};
   std::vector<std::string> peer = {"djpeg", "-colors", "256", "-outfile", g_strDir + "/out.ppm", g_strJpeg};
-  Paired(
+  RunPaired(
       state, &g_stQuantProc, 7, [&] { return Run(ours) == 0; }, [&] { return Run(peer) == 0; });
   g_cbPeakOglePM = PeakResident(ours);
   g_cbPeakDjpeg256 = PeakResident(peer);
@@ -301,7 +301,7 @@ void BM_OgleDecodePM_vs_Djpeg256(benchmark::State& state) {
 void BM_OgleDecode_vs_Djpeg(benchmark::State& state) {
   std::vector<std::string> ours = {OGLE_DECODE, g_strJpeg, g_strDir + "/out.pam"};
   std::vector<std::string> peer = {"djpeg", "-outfile", g_strDir + "/out.ppm", g_strJpeg};
-  Paired(
+  RunPaired(
       state, &g_stDecodeProc, 15, [&] { return Run(ours) == 0; }, [&] { return Run(peer) == 0; });
   g_cbPeakOgle = PeakResident(ours);
   g_cbPeakDjpeg = PeakResident(peer);
@@ -369,7 +369,7 @@ void BM_CountTrueColors_vs_HeapSort(benchmark::State& state) {
   std::vector<BYTE> work(g_abValues.size());
   ULONG cOurs = 0, cHeap = 0;
   for (auto _ : state)
-    g_stCount = benchpairs::RunPairs(
+    g_stCount = bench_pairs::run_pairs(
         3,
         [&] {
           memcpy(work.data(), g_abValues.data(), work.size());
@@ -381,7 +381,7 @@ void BM_CountTrueColors_vs_HeapSort(benchmark::State& state) {
           cHeap = HeapSortCount(work.data(), n);
           return true;
         });
-  benchpairs::SetCounters(state, g_stCount);
+  bench_pairs::set_counters(state, g_stCount);
   if (cOurs != cHeap) state.SkipWithError("the counts differ");
   state.counters["colours"] = cOurs;
 }
@@ -473,16 +473,16 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   printf("12-megapixel file: %s, scaled to %d x %d, cjpeg -quality 90\n", g_strSource.c_str(), kWidth, kHeight);
-  benchpairs::PrintRatio("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
-  benchpairs::PrintRatio("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderBuffer,
+  bench_pairs::print("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
+  bench_pairs::print("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderBuffer,
                          0);
-  benchpairs::PrintRatio("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
-  benchpairs::PrintRatio("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
-  benchpairs::PrintRatio("LoadImageFile palette manager / library two-pass quantiser (same process)", g_stQuantIn, 0);
-  benchpairs::PrintRatio("ogle-decode --palette-manager / djpeg -colors 256 (whole processes)", g_stQuantProc, 0);
-  benchpairs::PrintRatio("CountTrueColors / heap sort", g_stCount, 0);
-  if (g_stCount.cPairs)
-    printf("CountTrueColors: %.2f ns per pixel\n", g_stCount.dMedianA * 1e9 / ((double)kWidth * kHeight));
+  bench_pairs::print("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
+  bench_pairs::print("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
+  bench_pairs::print("LoadImageFile palette manager / library two-pass quantiser (same process)", g_stQuantIn, 0);
+  bench_pairs::print("ogle-decode --palette-manager / djpeg -colors 256 (whole processes)", g_stQuantProc, 0);
+  bench_pairs::print("CountTrueColors / heap sort", g_stCount, 0);
+  if (!g_stCount.ratios.empty())
+    printf("CountTrueColors: %.2f ns per pixel\n", bench_pairs::median(g_stCount.a) * 1e9 / ((double)kWidth * kHeight));
   printf("Peak resident memory of the whole processes:\n");
   // ogle-decode holds pbBits and pbFullColor (3 bytes per pixel each); with the palette
   // manager pbBits (3, becoming pbFullColor) and the quantiser's 8-bit output (1).

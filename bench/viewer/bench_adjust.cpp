@@ -4,12 +4,12 @@
 // and the adjustment against the copy side by side (alternating, median of pair ratios).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench/pairs.h"
 #include "viewer/image/adjust.h"
 #include "viewer/image/transform.h"
 
@@ -112,7 +112,7 @@ double Seconds(void (*pfn)(ImageRecord*, LONG), ImageRecord* pimg, LONG l) {
 void CopyStep(ImageRecord* pimg, LONG) { CopyOnce(pimg); }
 
 // Side by side: copy, adjustment, copy, adjustment, ...; the counters are the median of
-// the pairs' ratios adjustment / copy and its spread (the ratios' 25th to 75th percentile).
+// the pairs' ratios adjustment / copy and its spread (the ratios' 10th to 90th percentile).
 void BM_AdjustToCopyRatio(benchmark::State& state) {
   ImageRecord* pimg = Picture();
   std::vector<double> aRatio;
@@ -121,12 +121,11 @@ void BM_AdjustToCopyRatio(benchmark::State& state) {
     double sAdjust = Seconds(AdjustOnce, pimg, (LONG)state.range(0));
     aRatio.push_back(sAdjust / sCopy);
   }
-  std::sort(aRatio.begin(), aRatio.end());
-  size_t n = aRatio.size();
-  state.counters["ratio_median"] = aRatio[n / 2];
-  state.counters["ratio_p25"] = aRatio[n / 4];
-  state.counters["ratio_p75"] = aRatio[(3 * n) / 4 < n ? (3 * n) / 4 : n - 1];
-  state.counters["pairs"] = (double)n;
+  bench_pairs::Summary s = bench_pairs::summarize(aRatio);
+  state.counters["ratio_median"] = s.median;
+  state.counters["ratio_p10"] = s.low;
+  state.counters["ratio_p90"] = s.high;
+  state.counters["pairs"] = (double)s.pairs;
 }
 
 BENCHMARK(BM_Copy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
