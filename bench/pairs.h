@@ -28,10 +28,13 @@ inline double quantile(const std::vector<double>& sorted, double q) {
   return sorted[i] * (1 - f) + sorted[i + 1] * f;
 }
 
-inline double median(std::vector<double> values) {
+// The same for values in any order.
+inline double percentile(std::vector<double> values, double q) {
   std::sort(values.begin(), values.end());
-  return quantile(values, 0.5);
+  return quantile(values, q);
 }
+
+inline double median(const std::vector<double>& values) { return percentile(values, 0.5); }
 
 inline Summary summarize(std::vector<double> ratios) {
   Summary s;
@@ -85,8 +88,9 @@ void set_counters(State& state, const Paired& p) {
     return;
   }
   Summary s = summarize(p.ratios);
-  state.SetIterationTime(median(p.a));
-  state.counters["A_ms"] = median(p.a) * 1e3;
+  double a = median(p.a);
+  state.SetIterationTime(a);
+  state.counters["A_ms"] = a * 1e3;
   state.counters["B_ms"] = median(p.b) * 1e3;
   state.counters["ratio"] = s.median;
   state.counters["p10"] = s.low;

@@ -474,8 +474,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   printf("12-megapixel file: %s, scaled to %d x %d, cjpeg -quality 90\n", g_strSource.c_str(), kWidth, kHeight);
   bench_pairs::print("LoadImageFile / library decode to BGR (same process)", g_stLoader, 1.2);
-  bench_pairs::print("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderBuffer,
-                         0);
+  bench_pairs::print("LoadImageFile / library decode to BGR into a buffer made like the loader's", g_stLoaderBuffer, 0);
   bench_pairs::print("LoadJPEG / library decode to YCbCr (same process)", g_stDecoder, 1.05);
   bench_pairs::print("ogle-decode / djpeg (whole processes)", g_stDecodeProc, 1.5);
   bench_pairs::print("LoadImageFile palette manager / library two-pass quantiser (same process)", g_stQuantIn, 0);

@@ -200,11 +200,6 @@ bool start_kind(int k) {
          headers_found(setup.weir[k].port, setup.queries[0]) >= 0;
 }
 
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return bench_pairs::quantile(v, p);
-}
-
 // The ratios a[i] / b[i] of the rounds: their median, 10th and 90th percentiles as counters,
 // and kept for the summary printed at the end.
 std::vector<std::pair<std::string, std::vector<double>>> ratios;
@@ -255,7 +250,8 @@ void BM_StartUp(benchmark::State& state) {
       }
     }
   }
-  for (int k = 0; k < KINDS; ++k) state.counters[std::string(weir_kind_name(ORDER[k])) + "_s"] = bench_pairs::median(took[k]);
+  for (int k = 0; k < KINDS; ++k)
+    state.counters[std::string(weir_kind_name(ORDER[k])) + "_s"] = bench_pairs::median(took[k]);
   ratio_counters(state, "xapian/memory", "start-up time xapian/memory", took[1], took[0]);
   ratio_counters(state, "remote/memory", "start-up time remote/memory", took[2], took[0]);
 }
@@ -324,8 +320,8 @@ void BM_Search(benchmark::State& state) {
   }
   for (int k = 0; k < KINDS; ++k) {
     std::string kind = weir_kind_name(ORDER[k]);
-    state.counters[kind + "_p50_ms"] = 1000 * percentile(latency[k], 0.50);
-    state.counters[kind + "_p99_ms"] = 1000 * percentile(latency[k], 0.99);
+    state.counters[kind + "_p50_ms"] = 1000 * bench_pairs::percentile(latency[k], 0.50);
+    state.counters[kind + "_p99_ms"] = 1000 * bench_pairs::percentile(latency[k], 0.99);
     state.counters[kind + "_1c/s"] = bench_pairs::median(rate1[k]);
     state.counters[kind + "_64c/s"] = bench_pairs::median(rate64[k]);
   }
